@@ -1,0 +1,27 @@
+#include "conversion_request.h"
+
+#include "rules.h"
+#include "transliterate.h"
+
+namespace zoriven {
+
+Cp1251Text SourceText;
+Cp1251Text ResultText;
+
+void RunConversionRequest(ConversionWindow& window) {
+  window.ReadInputText(SourceText);
+  ResultText.clear();
+  if (window.LatinToCyrillicChosen())
+    AppendTransliteration(LatinToCyrillic, SourceText, ResultText);
+  if (window.CyrillicToLatinChosen())
+    AppendTransliteration(CyrillicToLatin, SourceText, ResultText);
+  window.WriteOutputText(ResultText);
+  window.FocusInput();
+}
+
+void ReleaseConversionText() {
+  Cp1251Text().swap(SourceText);
+  Cp1251Text().swap(ResultText);
+}
+
+}  // namespace zoriven

@@ -1,0 +1,97 @@
+// Throughput of the conversion pass on realistic Uzbek text, next to memcpy of the same buffer
+// in the same run. Prints each pass's speed as a fraction of memcpy's at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "sample_text.h"
+#include "transliterate.h"
+#include "unicode_edge.h"
+
+namespace {
+
+using namespace zoriven;
+
+constexpr size_t kCorpusBytes = 8 << 20;
+
+const std::string& Corpus(RuleSet rules) {
+  static const std::string latin = UzbekLatinSample(kCorpusBytes);
+  static const std::string cyrillic = UzbekCyrillicSample(kCorpusBytes);
+  return rules == LatinToCyrillic ? latin : cyrillic;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const std::string& in = Corpus(CyrillicToLatin);
+  std::string out(in.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_Transliterate(benchmark::State& state, RuleSet rules) {
+  const std::string& in = Corpus(rules);
+  std::string out;
+  out.reserve(2 * in.size());
+  for (auto _ : state) {
+    out.clear();
+    AppendTransliteration(rules, in, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK_CAPTURE(BM_Transliterate, CyrillicToLatin, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Transliterate, LatinToCyrillic, LatinToCyrillic);
+
+// The window's whole path per keystroke: UTF-16 in, convert, UTF-16 out.
+void BM_Utf16RoundTrip(benchmark::State& state) {
+  std::u16string in16;
+  ToUtf16(Corpus(CyrillicToLatin), {}, in16);
+  EdgeText edge;
+  std::string out;
+  std::u16string out16;
+  for (auto _ : state) {
+    FromUtf16(std::u16string_view(in16), edge);
+    out.clear();
+    AppendTransliteration(CyrillicToLatin, edge.text, out);
+    ToUtf16(out, edge.foreign, out16);
+    benchmark::DoNotOptimize(out16.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * edge.text.size()));
+}
+BENCHMARK(BM_Utf16RoundTrip);
+
+// Keeps each run's bytes per second to compare with memcpy after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> speed;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("bytes_per_second");
+      if (it != run.counters.end()) speed[run.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double memcpySpeed = reporter.speed["BM_Memcpy"];
+  std::printf("\ncorpus: %zu bytes of Uzbek text per direction\n", kCorpusBytes);
+  for (const auto& [name, bytesPerSecond] : reporter.speed) {
+    std::printf("%-34s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
+                memcpySpeed > 0 ? bytesPerSecond / memcpySpeed : 0.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

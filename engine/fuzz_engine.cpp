@@ -1,0 +1,64 @@
+// Fuzz entry point for the engine and the Unicode edge. The first input byte picks the rule set;
+// the rest is the text, read both as raw Windows-1251 and as UTF-8. Checks invariants that
+// catch real faults rather than restating the rules.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "rule_table.h"
+#include "transliterate.h"
+#include "unicode_edge.h"
+
+using namespace zoriven;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const RuleSet rules = (data[0] & 1) ? CyrillicToLatin : LatinToCyrillic;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // At most twice the input; the same input gives the same output.
+  const std::string out = Transliterate(rules, text);
+  Check(out.size() <= 2 * text.size());
+  Check(Transliterate(rules, text) == out);
+
+  // Fed in two pieces split at an input-chosen place, the stream gives the same result.
+  const size_t split = text.empty() ? 0 : data[0] % (text.size() + 1);
+  StreamTransliterator stream(rules);
+  std::string streamed;
+  stream.Feed(std::string_view(text).substr(0, split), streamed);
+  stream.Feed(std::string_view(text).substr(split), streamed);
+  stream.Finish(streamed);
+  Check(streamed == out);
+
+  // No Cyrillic letter that has a rule is left after Cyrillic to Latin.
+  if (rules == CyrillicToLatin) {
+    for (char c : out) Check(!rules::HasRule(CyrillicToLatin, static_cast<uint8_t>(c)));
+  }
+
+  // As UTF-8: the stand-ins' originals all come back, and a text with no rule in it (every byte
+  // copied through) comes back unchanged.
+  Utf8Decoder decoder;
+  Cp1251Text decoded;
+  std::deque<char32_t> foreign;
+  if (decoder.Decode(text, decoded, foreign) && decoder.Finish()) {
+    const auto standIns = static_cast<std::ptrdiff_t>(foreign.size());
+    std::string utf8;
+    AppendUtf8(Transliterate(rules, decoded), foreign, utf8);
+    Check(foreign.empty() && standIns == std::count(decoded.begin(), decoded.end(), kStandIn));
+    bool anyRule = false;
+    for (char c : decoded) anyRule |= rules::HasRule(rules, static_cast<uint8_t>(c));
+    if (!anyRule) Check(utf8 == text);
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Test helpers: readable UTF-8 literals to Windows-1251 and back.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "unicode_edge.h"
+
+namespace zoriven::test {
+
+// UTF-8 literal to Windows-1251; every character must exist in the code page.
+inline Cp1251Text Cp(std::string_view utf8) {
+  Utf8Decoder decoder;
+  Cp1251Text out;
+  std::deque<char32_t> foreign;
+  if (!decoder.Decode(utf8, out, foreign) || !decoder.Finish() || !foreign.empty()) {
+    throw std::invalid_argument("not Windows-1251 text");
+  }
+  return out;
+}
+
+// Windows-1251 to UTF-8, for readable failure messages and comparisons.
+inline std::string Utf(std::string_view cp1251) {
+  std::deque<char32_t> none;
+  std::string out;
+  AppendUtf8(cp1251, none, out);
+  return out;
+}
+
+}  // namespace zoriven::test

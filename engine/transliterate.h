@@ -1,0 +1,44 @@
+// The conversion pass: a whole Windows-1251 text through one rule set.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cp1251_text.h"
+#include "rules.h"
+
+namespace zoriven {
+
+// Converts a whole text. Never fails; the result is at most twice as long as the text.
+Cp1251Text Transliterate(RuleSet rules, std::string_view text);
+
+// Converts a whole text and appends the result to `out`, reusing its capacity.
+void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out);
+
+// Converts one text that arrives in pieces. The output of all Feed calls and the final Finish
+// is byte for byte what Transliterate gives for the whole text; memory stays bounded by the
+// largest piece. A byte is converted once the two bytes after it have arrived (or at Finish).
+class StreamTransliterator {
+ public:
+  explicit StreamTransliterator(RuleSet rules) : rules_(rules) {}
+
+  // Appends to `out` the conversion of every byte whose neighbours are now known.
+  void Feed(std::string_view piece, std::string& out);
+  // Appends the rest of the text's conversion and starts over with a new text.
+  void Finish(std::string& out);
+
+ private:
+  RuleSet rules_;
+  std::string window_;    // the byte before the held ones (unless at the start), then held bytes
+  bool hasPrev_ = false;  // whether window_ begins with an already converted byte
+};
+
+namespace detail {
+// Converts positions [from, to) of the window s[0, n). Bytes outside the window read as NUL;
+// position 0 is the first character of the text if `textStart`.
+void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
+                 bool textStart, std::string& out);
+}  // namespace detail
+
+}  // namespace zoriven

@@ -1,0 +1,112 @@
+// Unicode text to Windows-1251 and back, for the window (UTF-16) and the command line (UTF-8).
+//
+// Windows-1251 cannot hold every character ("қ", "ғ", "ʻ", emoji...). Rather than losing such a
+// character, it is stood in for by the byte 0x98, which the code page leaves unassigned: no rule
+// tests or produces it, so each stand-in passes through a conversion pass alone and in order.
+// The originals are kept aside and put back, in order, when the result is turned into Unicode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cp1251_text.h"
+
+namespace zoriven {
+
+inline constexpr char kStandIn = '\x98';
+
+// The character of a Windows-1251 byte; the stand-in byte has none and gives U+0098.
+char32_t Cp1251ToUnicode(uint8_t byte);
+// The Windows-1251 byte of a character, or -1 if the code page has none.
+int UnicodeToCp1251(char32_t ch);
+
+// A text in Windows-1251 with the originals of its stand-ins, in order.
+struct EdgeText {
+  Cp1251Text text;
+  std::vector<char32_t> foreign;
+};
+
+// UTF-16 (wchar_t on Windows, char16_t elsewhere) to Windows-1251. A surrogate pair is one
+// character; an unpaired surrogate is kept as it is.
+template <class Unit>
+void FromUtf16(std::basic_string_view<Unit> s, EdgeText& into) {
+  static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+  into.text.clear();
+  into.foreign.clear();
+  into.text.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t ch = static_cast<char16_t>(s[i]);
+    if (ch < 0x80) {
+      into.text.push_back(static_cast<char>(ch));
+      continue;
+    }
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size()) {
+      const char32_t low = static_cast<char16_t>(s[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    const int byte = UnicodeToCp1251(ch);
+    if (byte >= 0) {
+      into.text.push_back(static_cast<char>(byte));
+    } else {
+      into.text.push_back(kStandIn);
+      into.foreign.push_back(ch);
+    }
+  }
+}
+
+// Windows-1251 to UTF-16, putting back the originals of the stand-ins. A text that holds the
+// stand-ins more than once over (two conversions appended) takes the originals round again.
+template <class Unit>
+void ToUtf16(std::string_view text, const std::vector<char32_t>& foreign,
+             std::basic_string<Unit>& into) {
+  static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+  into.clear();
+  into.reserve(text.size());
+  size_t next = 0;
+  for (char c : text) {
+    char32_t ch = Cp1251ToUnicode(static_cast<uint8_t>(c));
+    if (c == kStandIn && !foreign.empty()) {
+      ch = foreign[next];
+      next = next + 1 == foreign.size() ? 0 : next + 1;
+    }
+    if (ch >= 0x10000) {
+      into.push_back(static_cast<Unit>(0xD800 + ((ch - 0x10000) >> 10)));
+      into.push_back(static_cast<Unit>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    } else {
+      into.push_back(static_cast<Unit>(ch));
+    }
+  }
+}
+
+// Decodes UTF-8 that arrives in pieces into Windows-1251 with stand-ins; the originals of the
+// stand-ins are appended to `foreign`. Invalid UTF-8 (overlong forms, surrogates, values past
+// U+10FFFF, stray or missing continuation bytes) is an error with the offset of its first byte.
+class Utf8Decoder {
+ public:
+  // Decodes a piece; false on invalid UTF-8.
+  bool Decode(std::string_view piece, Cp1251Text& out, std::deque<char32_t>& foreign);
+  // Ends the text; false if it stops inside a sequence.
+  bool Finish();
+  // Offset from the start of the text of the invalid sequence's first byte.
+  uint64_t ErrorOffset() const { return errorOffset_; }
+
+ private:
+  bool Emit(char32_t ch, Cp1251Text& out, std::deque<char32_t>& foreign);
+  unsigned char pending_[4]{};
+  size_t pendingSize_ = 0;
+  uint64_t offset_ = 0;  // offset of the first byte not yet consumed (pending bytes included)
+  uint64_t errorOffset_ = 0;
+};
+
+// Appends the UTF-8 form of a Windows-1251 text, taking the stand-ins' originals from the front
+// of `foreign`.
+void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out);
+
+}  // namespace zoriven
