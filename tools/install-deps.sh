@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing zoriven needs on Debian 12: native
+# toolchain and test libraries, plus mingw-w64 and a headless Wine for the
+# Windows build. Idempotent: does nothing when all is installed. Run as root.
+set -euo pipefail
+
+pkgs=(
+  cmake g++ clang clang-format googletest libgtest-dev libbenchmark-dev
+  hyperfine
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
+  xvfb xdotool x11-utils imagemagick               # headless GUI tests
+)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' ||
+    missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+[[ $(id -u) -eq 0 ]] || { echo "install-deps.sh: run as root to install: ${missing[*]}" >&2; exit 1; }
+echo "install-deps.sh: installing ${missing[*]}"
+# wine32 is an i386 package.
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Recommends stay on: Wine's X11 driver needs libxi6, libxrandr2, ... from them.
+if ! { apt-get update -q && apt-get install -y -q "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi

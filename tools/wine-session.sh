@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Wine environment for running zoriven's Windows tests on Linux.
+#
+#   wine-session.sh init PREFIX            create a fresh Wine prefix
+#   wine-session.sh run PREFIX CMD [ARG..] run CMD inside a Wine session
+#
+# `run` recreates PREFIX, starts Xvfb when $DISPLAY is unset, keeps one
+# wineserver alive for the whole of CMD (so each test .exe does not pay for
+# its start-up), then stops both and exits with CMD's status.
+set -euo pipefail
+
+# Quiet Wine; 32-bit prefix, since wine32 is the only Wine we install and
+# the program is 32-bit. mscoree/mshtml (.NET and HTML engines) disabled:
+# neither is packaged nor needed, and wineboot then skips setting them up.
+export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+die() { echo "wine-session.sh: $*" >&2; exit 2; }
+
+# Registry settings every test run relies on:
+# - a virtual desktop, so windows live in one root window of a fixed size
+#   and do not depend on the X server or a window manager;
+# - no crash dialog, so a crashing test fails at once instead of waiting
+#   for a click.
+init_prefix() {
+  local prefix=$1 reg
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  export WINEPREFIX=$prefix
+  wineboot --init >/dev/null 2>&1 || die "wineboot --init failed for $prefix"
+  reg=$prefix/zoriven.reg
+  cat >"$reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 || die "regedit failed"
+  rm -f "$reg"
+  # Fonts: Debian's Wine does not pick up fonts-wine's TrueType fonts from
+  # /usr/share/wine/fonts by itself (no Tahoma, and caption buttons drawn
+  # as "0 1 r" without Marlett), so copy them into the prefix.
+  cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
+  # Let wineserver flush the registry to disk before anyone else uses it.
+  wineserver -w
+}
+
+start_xvfb() {
+  # -displayfd makes Xvfb pick a free display number and report it.
+  local fifo=$tmpdir/display
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" \
+    >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local n
+  read -r -t 20 n <"$fifo" || die "Xvfb did not start"
+  export DISPLAY=:$n
+}
+
+cleanup() {
+  if [[ -n ${WINEPREFIX:-} ]]; then wineserver -k 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$tmpdir"
+}
+
+case ${1:-} in
+  init)
+    [[ $# -eq 2 ]] || die "usage: wine-session.sh init PREFIX"
+    init_prefix "$(realpath -m "$2")" ;;
+  run)
+    [[ $# -ge 3 ]] || die "usage: wine-session.sh run PREFIX CMD [ARG...]"
+    prefix=$(realpath -m "$2"); shift 2
+    xvfb_pid='' tmpdir=$(mktemp -d)
+    trap cleanup EXIT
+    trap 'exit 130' INT TERM
+    [[ -n ${DISPLAY:-} ]] || start_xvfb
+    init_prefix "$prefix"
+    wineserver -p   # persistent until `wineserver -k` in cleanup
+    # Start Wine's background processes (services.exe, explorer.exe for the
+    # virtual desktop, ...) now, detached from our stdout. Otherwise the
+    # first test starts them, they inherit its stdout pipe, and ctest waits
+    # for that pipe to close until the test times out.
+    wine explorer /desktop=Default,1024x768 cmd /c exit </dev/null >/dev/null 2>&1
+    status=0
+    "$@" || status=$?
+    exit "$status" ;;
+  *) die "usage: wine-session.sh init|run PREFIX ..." ;;
+esac
