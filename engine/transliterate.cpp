@@ -1,14 +1,16 @@
 // The conversion pass, compiled from the rule tables into lookup tables.
 //
-// A rule reads the previous byte P, the next byte N and rarely the byte after next N2. The bytes
-// that the conditions of a rule set tell apart fall into a few classes as P and as N; every
-// conditional input byte gets a small grid of precomputed outputs indexed by (class of P, class
-// of N). The hot loop is then: read the byte, one lookup for its row, one for the cell, two fixed
-// stores. Cells whose output also depends on N2 (Latin "y" before "o") fall back to the rule
-// interpreter. The first byte of a text and the last two (whose neighbours may lie outside the
-// text) go through the interpreter too.
+// A rule reads the previous byte P, the next byte N and, for one letter, the byte after next N2.
+// The bytes that the conditions of a rule set tell apart fall into a few classes as N (at most
+// 16) and as N2 (at most 2). So the output for a byte is fixed by the pair (P, current byte) and
+// the classes of N and N2: the pair picks a row of precomputed outputs, the classes a cell of it.
+// Few rows differ, so a row number fits a byte and the pair table stays small. The hot loop is
+// then two 16-bit reads of the text and three lookups per byte, with no branch and nothing
+// carried from byte to byte but the output position. The first byte of a text and the last two,
+// whose neighbours may lie outside the text, go through the rule interpreter.
 #include "transliterate.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -25,18 +27,26 @@ using rules::Context;
 using rules::Output;
 using rules::Test;
 
-struct Cell {
-  char bytes[2];
-  uint8_t size;
-  uint8_t slow;  // output depends on N2: ask the interpreter
-};
-static_assert(sizeof(Cell) == 4);
+// One precomputed output: bits 0-7 and 8-15 the bytes, bits 16-23 how many.
+using Cell = uint32_t;
+
+constexpr Cell MakeCell(const Output& out) {
+  return static_cast<uint8_t>(out.bytes[0]) |
+         static_cast<uint32_t>(static_cast<uint8_t>(out.bytes[1])) << 8 |
+         static_cast<uint32_t>(out.size) << 16;
+}
+
+// Cells per row: one per class of N (at most 16) and class of N2 (at most 2).
+constexpr size_t kNextClasses = 16;
+constexpr size_t kRowSize = 2 * kNextClasses;
 
 struct Compiled {
-  uint16_t prevKey[256];  // class of the byte as P, times the number of N classes
-  uint16_t nextKey[256];  // class of the byte as N
-  uint32_t row[256];      // low 16 bits: first cell; high 16 bits: mask of the grid key
-  std::vector<Cell> cells;
+  bool ready = false;               // false if the rule set needs more classes or rows than fit
+  bool usesAfterNext = false;       // whether any rule looks at N2
+  uint8_t nextClass[256]{};         // class of a byte as N
+  std::vector<uint8_t> aheadClass;  // {N, N2} read as a uint16_t: class of N + class of N2 * 16
+  std::vector<uint8_t> pairRow;     // row of the pair {P, current byte} read as a uint16_t
+  std::vector<Cell> rows;           // row * kRowSize + class of N
 };
 
 // Splits the 256 byte values into classes by which of the given sets hold them. Returns the
@@ -57,6 +67,15 @@ Classes Partition(const std::vector<ByteSet>& sets) {
     classes.of[b] = it->second;
   }
   return classes;
+}
+
+// Two successive bytes as the hot loop reads them: one 16-bit load, in the machine's byte order.
+uint16_t Pair(unsigned first, unsigned second) {
+  const unsigned char bytes[2] = {static_cast<unsigned char>(first),
+                                  static_cast<unsigned char>(second)};
+  uint16_t pair;
+  std::memcpy(&pair, bytes, 2);
+  return pair;
 }
 
 Compiled Compile(RuleSet set) {
@@ -89,44 +108,53 @@ Compiled Compile(RuleSet set) {
   const Classes prev = Partition(prevSets);
   const Classes next = Partition(nextSets);
   const Classes afterNext = Partition(afterNextSets);
-  const size_t grid = prev.representative.size() * next.representative.size();
 
-  Compiled c{};
+  Compiled c;
+  if (next.representative.size() > kNextClasses || afterNext.representative.size() > 2) return c;
   for (unsigned b = 0; b < 256; ++b) {
-    c.prevKey[b] = static_cast<uint16_t>(prev.of[b] * next.representative.size());
-    c.nextKey[b] = next.of[b];
+    c.nextClass[b] = next.of[b];
   }
-  uint16_t keyMask = 1;
-  while (keyMask < grid) keyMask = static_cast<uint16_t>(keyMask << 1);
-  --keyMask;
-
-  for (unsigned b = 0; b < 256; ++b) {
-    const auto current = static_cast<uint8_t>(b);
-    bool conditional = false;
-    for (const Branch& br : rules::BranchesOf(set)) {
-      conditional |= br.input == current && br.test != Test::kAlways;
+  c.aheadClass.resize(256 * 256);
+  for (unsigned n = 0; n < 256; ++n) {
+    for (unsigned n2 = 0; n2 < 256; ++n2) {
+      c.aheadClass[Pair(n, n2)] =
+          static_cast<uint8_t>(next.of[n] + afterNext.of[n2] * kNextClasses);
     }
-    const size_t first = c.cells.size();
-    c.row[b] = static_cast<uint32_t>(first) | (conditional ? uint32_t{keyMask} << 16 : 0);
-    const size_t count = conditional ? size_t{keyMask} + 1 : 1;
-    for (size_t key = 0; key < count; ++key) {
-      const size_t p = key / next.representative.size();
-      const size_t n = key % next.representative.size();
-      Cell cell{{0, 0}, 0, 0};
-      if (key < grid) {
-        Context at{prev.representative[p], current, next.representative[n],
-                   afterNext.representative[0], false};
-        const Output out = rules::Apply(set, at);
-        cell = Cell{{out.bytes[0], out.bytes[1]}, out.size, 0};
-        for (uint8_t n2 : afterNext.representative) {
-          at.afterNext = n2;
-          cell.slow |= rules::Apply(set, at).View() != out.View();
-        }
+  }
+  c.usesAfterNext = afterNext.representative.size() > 1;
+
+  using Row = std::array<Cell, kRowSize>;
+  std::map<Row, uint8_t> rowIds;
+  // The row of a current byte after a P of the given class.
+  const auto rowOf = [&](uint8_t current, uint8_t prevByte) -> int {
+    Row row{};
+    for (size_t n2 = 0; n2 < afterNext.representative.size(); ++n2) {
+      for (size_t n = 0; n < next.representative.size(); ++n) {
+        const Context at{prevByte, current, next.representative[n], afterNext.representative[n2],
+                         false};
+        row[n2 * kNextClasses + n] = MakeCell(rules::Apply(set, at));
       }
-      c.cells.push_back(cell);
+    }
+    const auto [it, added] = rowIds.emplace(row, static_cast<uint8_t>(rowIds.size()));
+    if (added) {
+      if (rowIds.size() > 256) return -1;
+      c.rows.insert(c.rows.end(), row.begin(), row.end());
+    }
+    return it->second;
+  };
+
+  c.pairRow.assign(256 * 256, 0);
+  for (unsigned current = 0; current < 256; ++current) {
+    int byClass[256];
+    for (size_t p = 0; p < prev.representative.size(); ++p) {
+      byClass[p] = rowOf(static_cast<uint8_t>(current), prev.representative[p]);
+      if (byClass[p] < 0) return c;
+    }
+    for (unsigned p = 0; p < 256; ++p) {
+      c.pairRow[Pair(p, current)] = static_cast<uint8_t>(byClass[prev.of[p]]);
     }
   }
-  if (c.cells.size() > 0xFFFF) c.cells.clear();  // cannot happen with 16-bit row offsets
+  c.ready = true;
   return c;
 }
 
@@ -147,6 +175,52 @@ inline char* Interpret(RuleSet rules, const unsigned char* s, size_t n, size_t i
   return out + o.size;
 }
 
+// The hot loop, over bytes whose neighbours up to N2 all lie in the text. Rule sets that never
+// look at N2 get a loop without its lookup.
+template <bool kAfterNext>
+char* ConvertInside(const Compiled& c, const unsigned char* p, const unsigned char* end, char* w) {
+  const uint8_t* pairRow = c.pairRow.data();
+  const Cell* rows = c.rows.data();
+  for (; p < end; ++p) {
+    // P and the current byte read as one 16-bit number (the table is laid out the same way),
+    // so each byte costs one load of the text and nothing is carried from byte to byte.
+    uint16_t pair;
+    std::memcpy(&pair, p - 1, 2);
+    size_t cell = pairRow[pair] * kRowSize;
+    if (kAfterNext) {
+      uint16_t ahead;  // N and N2, read the same way
+      std::memcpy(&ahead, p + 1, 2);
+      cell += c.aheadClass[ahead];
+    } else {
+      cell += c.nextClass[p[1]];
+    }
+    const Cell out = rows[cell];
+    w[0] = static_cast<char>(out);
+    w[1] = static_cast<char>(out >> 8);
+    w += out >> 16;
+  }
+  return w;
+}
+
+// Converts positions [from, to) of the window s[0, n) to `w`; returns the end of the output.
+char* ConvertSpan(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
+                  bool textStart, char* w) {
+  // Positions whose neighbours, up to the one after next, all lie inside the window.
+  const size_t fastFrom = from > 1 ? from : 1;
+  const size_t fastTo = n >= 2 && to > n - 2 ? n - 2 : to;
+
+  size_t i = from;
+  for (; i < to && i < fastFrom; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
+  const Compiled& c = CompiledOf(rules);
+  if (i < fastTo && c.ready) {
+    w = c.usesAfterNext ? ConvertInside<true>(c, s + i, s + fastTo, w)
+                        : ConvertInside<false>(c, s + i, s + fastTo, w);
+    i = fastTo;
+  }
+  for (; i < to; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
+  return w;
+}
+
 }  // namespace
 
 namespace detail {
@@ -154,35 +228,17 @@ namespace detail {
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
   if (to > n) to = n;
-  if (from >= to) return;
-  const size_t start = out.size();
-  out.resize(start + 2 * (to - from));
-  char* w = &out[start];
-
-  // Positions whose neighbours, up to the one after next, all lie inside the window.
-  const size_t fastFrom = from > 1 ? from : 1;
-  const size_t fastTo = n >= 2 && to > n - 2 ? n - 2 : to;
-
-  size_t i = from;
-  for (; i < to && i < fastFrom; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
-  if (i < fastTo) {
-    const Compiled& c = CompiledOf(rules);
-    const Cell* cells = c.cells.data();
-    for (; i < fastTo; ++i) {
-      const uint32_t row = c.row[s[i]];
-      const uint32_t key = c.prevKey[s[i - 1]] + c.nextKey[s[i + 1]];
-      const Cell cell = cells[(row & 0xFFFF) + (key & (row >> 16))];
-      if (cell.slow) {
-        w = Interpret(rules, s, n, i, false, w);
-        continue;
-      }
-      w[0] = cell.bytes[0];
-      w[1] = cell.bytes[1];
-      w += cell.size;
-    }
+  // The output grows block by block: the zero fill of resize then stays in cache, and the pass
+  // overwrites bytes that are already there instead of a cold buffer twice the text's size.
+  constexpr size_t kBlock = size_t{1} << 14;
+  for (size_t i = from; i < to;) {
+    const size_t end = to - i > kBlock ? i + kBlock : to;
+    const size_t used = out.size();
+    out.resize(used + 2 * (end - i));
+    char* w = ConvertSpan(rules, s, n, i, end, textStart, &out[used]);
+    out.resize(static_cast<size_t>(w - out.data()));
+    i = end;
   }
-  for (; i < to; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
-  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 }  // namespace detail
