@@ -1,0 +1,311 @@
+// The command-line converter: options, and each input streamed through the engine in pieces.
+//
+//   zoriven --to latin|cyrillic [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]
+//
+// Every input is one text: the engine's stream is finished between inputs, so the first byte of
+// each file is the start of a text. In UTF-8 mode the input goes through the Unicode edge into
+// Windows-1251 (characters the code page lacks travel as stand-ins) and back out; in cp1251 mode
+// bytes go through as they are.
+#include "cli.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+#include "transliterate.h"
+#include "unicode_edge.h"
+
+namespace zoriven::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: zoriven --to latin|cyrillic [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]\n";
+
+constexpr char kHelpText[] =
+    "Converts Uzbek text between the Latin and the Cyrillic alphabet.\n"
+    "\n"
+    "  --to latin|cyrillic      the alphabet to convert to\n"
+    "  --encoding utf-8|cp1251  encoding of input and output (default: utf-8)\n"
+    "  -o, --output OUTPUT      write to OUTPUT instead of standard output; OUTPUT is\n"
+    "                           replaced only when the whole conversion succeeded\n"
+    "  --help                   show this help and exit\n"
+    "  --version                show the version and exit\n"
+    "\n"
+    "Each FILE is converted as a text of its own, in order. With no FILE, or where FILE\n"
+    "is -, standard input is read.\n"
+    "\n"
+    "Exit status: 0 on success, 1 on a read, write or encoding error, 2 on a usage error.\n";
+
+constexpr char kStdinName[] = "standard input";
+constexpr char kStdoutName[] = "standard output";
+
+struct Options {
+  bool directionGiven = false;
+  RuleSet rules = LatinToCyrillic;
+  bool utf8 = true;
+  std::string output;  // empty: standard output
+  std::vector<std::string> inputs;
+};
+
+enum class Action { kConvert, kHelp, kVersion, kUsageError };
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Reads the command line into `o`; on a usage error `problem` says what is wrong.
+Action Parse(const std::vector<std::string>& args, Options& o, std::string& problem) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help") return Action::kHelp;
+    if (arg == "--version") return Action::kVersion;
+
+    // The options that take a value: "--name value", "--name=value", "-o value", "-ovalue".
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (arg.compare(0, 2, "--") == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+      }
+    } else if (arg.compare(0, 2, "-o") == 0 && arg.size() > 2) {
+      name = "-o";
+      value = arg.substr(2);
+      hasValue = true;
+    }
+    if (name != "--to" && name != "--encoding" && name != "--output" && name != "-o") {
+      problem = "unknown option '" + arg + "'";
+      return Action::kUsageError;
+    }
+    if (!hasValue) {
+      if (i + 1 == args.size()) {
+        problem = "option '" + name + "' needs an argument";
+        return Action::kUsageError;
+      }
+      value = args[++i];
+    }
+
+    if (name == "--to") {
+      const std::string v = Lower(value);
+      if (v == "latin") {
+        o.rules = CyrillicToLatin;
+      } else if (v == "cyrillic") {
+        o.rules = LatinToCyrillic;
+      } else {
+        problem = "--to must be 'latin' or 'cyrillic', not '" + value + "'";
+        return Action::kUsageError;
+      }
+      o.directionGiven = true;
+    } else if (name == "--encoding") {
+      const std::string v = Lower(value);
+      if (v == "utf-8" || v == "utf8") {
+        o.utf8 = true;
+      } else if (v == "cp1251" || v == "windows-1251") {
+        o.utf8 = false;
+      } else {
+        problem = "--encoding must be 'utf-8' or 'cp1251', not '" + value + "'";
+        return Action::kUsageError;
+      }
+    } else {
+      if (value.empty()) {
+        problem = "the output file name is empty";
+        return Action::kUsageError;
+      }
+      o.output = value == "-" ? std::string() : value;
+    }
+  }
+  if (!o.directionGiven) {
+    problem = "missing --to latin|cyrillic";
+    return Action::kUsageError;
+  }
+  return Action::kConvert;
+}
+
+// Flushes and closes standard output; a write error that the buffer hid shows up here.
+bool FinishStdout(std::string& error) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int flushErrno = errno;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (flushed && closed) return true;
+  error = std::string(kStdoutName) + ": write error: " + ErrorText(flushed ? errno : flushErrno);
+  return false;
+}
+
+// Converts inputs one text at a time and writes the result to one output.
+class Converter {
+ public:
+  Converter(RuleSet rules, bool utf8, FILE* out, std::string outName)
+      : utf8_(utf8),
+        out_(out),
+        outName_(std::move(outName)),
+        stream_(rules),
+        chunk_(new char[kChunkSize]) {}
+
+  // Converts everything `in` holds as one text; false with a message on failure.
+  bool ConvertText(FILE* in, const std::string& name, std::string& error) {
+    for (;;) {
+      errno = 0;
+      const size_t n = std::fread(chunk_.get(), 1, kChunkSize, in);
+      if (n > 0 && !Convert(std::string_view(chunk_.get(), n), name, error)) return false;
+      if (n < kChunkSize) {
+        if (std::ferror(in)) {
+          error = name + ": read error: " + ErrorText(errno);
+          return false;
+        }
+        break;
+      }
+    }
+    if (utf8_ && !decoder_.Finish()) {
+      error = name + ": text ends inside a UTF-8 sequence at byte " +
+              std::to_string(decoder_.ErrorOffset());
+      return false;
+    }
+    converted_.clear();
+    stream_.Finish(converted_);
+    return WriteConverted(error);
+  }
+
+ private:
+  bool Convert(std::string_view piece, const std::string& name, std::string& error) {
+    converted_.clear();
+    if (utf8_) {
+      cp1251_.clear();
+      if (!decoder_.Decode(piece, cp1251_, foreign_)) {
+        error = name + ": invalid UTF-8 at byte " + std::to_string(decoder_.ErrorOffset());
+        return false;
+      }
+      stream_.Feed(cp1251_, converted_);
+    } else {
+      stream_.Feed(piece, converted_);
+    }
+    return WriteConverted(error);
+  }
+
+  // Writes converted_, in UTF-8 mode putting the stand-ins' originals back.
+  bool WriteConverted(std::string& error) {
+    std::string_view data = converted_;
+    if (utf8_) {
+      utf8_text_.clear();
+      AppendUtf8(converted_, foreign_, utf8_text_);
+      data = utf8_text_;
+    }
+    if (data.empty()) return true;
+    errno = 0;
+    if (std::fwrite(data.data(), 1, data.size(), out_) != data.size()) {
+      error = outName_ + ": write error: " + ErrorText(errno);
+      return false;
+    }
+    return true;
+  }
+
+  const bool utf8_;
+  FILE* const out_;
+  const std::string outName_;
+  StreamTransliterator stream_;
+  Utf8Decoder decoder_;
+  std::deque<char32_t> foreign_;  // originals of the stand-ins not yet written
+  std::unique_ptr<char[]> chunk_;
+  Cp1251Text cp1251_;
+  Cp1251Text converted_;
+  std::string utf8_text_;
+};
+
+// Converts all inputs; false with a message on failure.
+bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
+  Converter converter(o.rules, o.utf8, out, outName);
+  const std::vector<std::string> inputs =
+      o.inputs.empty() ? std::vector<std::string>{"-"} : o.inputs;
+  for (const std::string& input : inputs) {
+    FILE* in = stdin;
+    std::string name = kStdinName;
+    if (input == "-") {
+      std::clearerr(stdin);  // standard input may be read again after an end of file
+    } else {
+      name = input;
+      std::string why;
+      in = OpenForReading(input, why);
+      if (in == nullptr) {
+        error = input + ": " + why;
+        return false;
+      }
+    }
+    const bool converted = converter.ConvertText(in, name, error);
+    if (in != stdin) std::fclose(in);  // closed before the output may replace it (-o FILE)
+    if (!converted) return false;
+  }
+  return true;
+}
+
+// Writes text to standard output and ends it; 0, or 1 if it could not be written.
+int PrintAndExit(const char* text) {
+  std::string error;
+  if (std::fputs(text, stdout) >= 0 && FinishStdout(error)) return 0;
+  if (error.empty()) error = std::string(kStdoutName) + ": write error: " + ErrorText(errno);
+  WriteDiagnostic("zoriven: " + error + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args) {
+  PrepareStandardStreams();
+
+  Options options;
+  std::string problem;
+  switch (Parse(args, options, problem)) {
+    case Action::kHelp:
+      return PrintAndExit((std::string(kUsage) + kHelpText).c_str());
+    case Action::kVersion:
+      return PrintAndExit(kVersionLine);
+    case Action::kUsageError:
+      WriteDiagnostic("zoriven: " + problem + "\n" + kUsage +
+                      "Try 'zoriven --help' for more information.\n");
+      return 2;
+    case Action::kConvert:
+      break;
+  }
+
+  std::string error;
+  if (options.output.empty()) {
+    if (ConvertAll(options, stdout, kStdoutName, error) && FinishStdout(error)) return 0;
+  } else {
+    PendingOutput pending;
+    std::string why;
+    if (!BeginOutput(options.output, pending, why)) {
+      error = options.output + ": cannot create: " + why;
+    } else if (!ConvertAll(options, pending.file, options.output, error)) {
+      AbandonOutput(pending);
+    } else if (CommitOutput(pending, options.output, why)) {
+      return 0;
+    } else {
+      error = options.output + ": " + why;
+    }
+  }
+  WriteDiagnostic("zoriven: " + error + "\n");
+  return 1;
+}
+
+}  // namespace zoriven::cli
