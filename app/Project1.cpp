@@ -1,0 +1,15 @@
+// Project1: the program. One window, the application's own hidden window owning its task-bar
+// button, and the message loop until the window closes.
+#include <windows.h>
+
+#include "Forms.h"
+#include "Unit1.h"
+
+using toolkit::Application;
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Application.Initialize();
+  Application.Title(L"zoriven");
+  Application.CreateForm(Form1);
+  return Application.Run();
+}

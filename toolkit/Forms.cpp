@@ -1,0 +1,487 @@
+#include "Forms.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "TextSpan.h"
+
+namespace toolkit {
+
+TApplication Application;
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"toolkit.TForm";
+constexpr wchar_t kApplicationClass[] = L"toolkit.TApplication";
+// Posted to the application window to hand the activation on to the main form.
+constexpr UINT kActivateMainForm = WM_APP + 1;
+
+std::vector<void (*)()>& Finalizations() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+
+HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+// The program's icon (resource MAINICON), for the task-bar button and the form's title bar.
+HICON MainIcon() { return ::LoadIconW(Instance(), L"MAINICON"); }
+
+bool IsOtherProgram(HWND hwnd) {
+  if (!hwnd || hwnd == Application.Handle()) return true;
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(hwnd, &process);
+  return process != ::GetCurrentProcessId();
+}
+
+}  // namespace
+
+bool RegisterUnitFinalization(void (*finalize)()) {
+  Finalizations().push_back(finalize);
+  return true;
+}
+
+// ---- TForm
+
+TForm::TForm(const FormArgs& args) : color_(args.color) {
+  font_.Create(args.font);
+  const Bounds& b = args.bounds;
+  // WS_EX_CONTROLPARENT lets Tab reach into group boxes. No WS_CLIPCHILDREN: the group box is
+  // drawn over the form's background and would stay black with it.
+  ::CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, args.caption, WS_OVERLAPPEDWINDOW,
+                    Scale(b.left), Scale(b.top), Scale(b.width), Scale(b.height),
+                    Application.Handle(), nullptr, Instance(), this);
+  if (!hwnd_) throw std::runtime_error("Cannot create the window");
+}
+
+TForm::~TForm() { DestroyHandle(); }
+
+void TForm::DestroyHandle() {
+  if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK TForm::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  TForm* self = nullptr;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    BindObject(hwnd, self);
+  } else {
+    self = reinterpret_cast<TForm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+  const LRESULT result = Guarded([&] { return self->WndProc(msg, wp, lp); });
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    BindObject(hwnd, nullptr);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (TControl::Reflect(msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_COMMAND:
+      // IDOK/IDCANCEL from the dialog manager when no control came with them.
+      if (lp == 0 && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        if (auto* button = ButtonFor(::GetDlgItem(hwnd_, LOWORD(wp)))) button->Click();
+        return 0;
+      }
+      break;
+    case DM_GETDEFID:
+      return OnGetDefId();
+    case WM_ACTIVATE:
+      return OnActivateMessage(wp, lp);
+    case WM_SETFOCUS:
+      if (lastFocus_ && ::IsChild(hwnd_, lastFocus_) && !IsIconic()) ::SetFocus(lastFocus_);
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT rc;
+      ClientRect(rc);
+      ::FillRect(reinterpret_cast<HDC>(wp), &rc, ::GetSysColorBrush(color_));
+      return 1;
+    }
+    case WM_SIZE:
+      if (wp != SIZE_MINIMIZED) OnSize();
+      return 0;
+    case WM_HSCROLL:
+      OnScroll(SB_HORZ, LOWORD(wp));
+      return 0;
+    case WM_VSCROLL:
+      OnScroll(SB_VERT, LOWORD(wp));
+      return 0;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_SYSCOMMAND:
+      if (this == Application.MainForm() && (wp & 0xFFF0) == SC_MINIMIZE) {
+        Application.Minimize();
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      if (this == Application.MainForm()) Application.Terminate();
+      break;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT TForm::OnActivateMessage(WPARAM wp, LPARAM lp) {
+  if (LOWORD(wp) == WA_INACTIVE) {
+    // Remember where the focus was, to give it back when the user returns.
+    HWND focus = ::GetFocus();
+    if (focus && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
+    return 0;
+  }
+  if (HIWORD(wp)) return 0;  // activated while minimized: no focus to give
+  // The form's activation event: the focus comes in from no window or another program's.
+  if (IsOtherProgram(reinterpret_cast<HWND>(lp)) && OnActivate) OnActivate(this);
+  if (lastFocus_ && ::IsWindow(lastFocus_) && ::IsChild(hwnd_, lastFocus_) &&
+      ::IsWindowVisible(lastFocus_) && ::IsWindowEnabled(lastFocus_)) {
+    ::SetFocus(lastFocus_);
+  } else {
+    HWND focus = ::GetFocus();
+    if (!focus || !::IsChild(hwnd_, focus)) {
+      HWND first = ::GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+      ::SetFocus(first ? first : hwnd_);
+    }
+  }
+  return 0;
+}
+
+TBitBtn* TForm::ButtonFor(HWND hwnd) const {
+  if (!hwnd || !::IsChild(hwnd_, hwnd)) return nullptr;
+  return dynamic_cast<TBitBtn*>(TControl::FromHandle(hwnd));
+}
+
+TBitBtn* TForm::DefaultButton() const {
+  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    auto* button = dynamic_cast<TBitBtn*>(TControl::FromHandle(w));
+    if (button && button->IsDefault()) return button;
+  }
+  return nullptr;
+}
+
+LRESULT TForm::OnGetDefId() {
+  // Enter clicks the focused button; elsewhere the default button.
+  TBitBtn* button = ButtonFor(::GetFocus());
+  if (!button) button = DefaultButton();
+  return button ? MAKELRESULT(button->Id(), DC_HASDEFID) : 0;
+}
+
+void TForm::SyncDefaultButton() {
+  if (!hwnd_) return;
+  TBitBtn* target = ButtonFor(::GetFocus());
+  if (!target) target = DefaultButton();
+  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (auto* button = dynamic_cast<TBitBtn*>(TControl::FromHandle(w)))
+      button->ShowDefault(button == target);
+  }
+}
+
+void TForm::OnClose() {
+  if (this == Application.MainForm())
+    Application.Terminate();
+  else
+    Show(SW_HIDE);
+}
+
+SIZE TForm::ContentSize() const {
+  SIZE size{0, 0};
+  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    RECT rc;
+    ::GetWindowRect(w, &rc);
+    ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rc), 2);
+    size.cx = std::max<LONG>(size.cx, rc.right + scroll_.x);
+    size.cy = std::max<LONG>(size.cy, rc.bottom + scroll_.y);
+  }
+  return size;
+}
+
+void TForm::UpdateScrollBars() {
+  if (inScrollUpdate_) return;
+  inScrollUpdate_ = true;
+  const SIZE content = ContentSize();
+  // Showing or hiding one bar changes the room for the other: settle in a few rounds.
+  RECT rc{};
+  for (int round = 0; round < 3; ++round) {
+    ClientRect(rc);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMax = content.cx - 1;
+    si.nPage = static_cast<UINT>(rc.right);
+    ::SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
+    si.nMax = content.cy - 1;
+    si.nPage = static_cast<UINT>(rc.bottom);
+    ::SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
+    RECT after;
+    ClientRect(after);
+    if (after.right == rc.right && after.bottom == rc.bottom) break;
+  }
+  ClientRect(rc);
+  const int x = std::clamp<int>(scroll_.x, 0, std::max<int>(0, content.cx - rc.right));
+  const int y = std::clamp<int>(scroll_.y, 0, std::max<int>(0, content.cy - rc.bottom));
+  ScrollTo(x, y);
+  inScrollUpdate_ = false;
+}
+
+void TForm::ScrollTo(int x, int y) {
+  if (x != scroll_.x || y != scroll_.y) {
+    ::ScrollWindowEx(hwnd_, scroll_.x - x, scroll_.y - y, nullptr, nullptr, nullptr, nullptr,
+                     SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    scroll_ = {x, y};
+  }
+  ::SetScrollPos(hwnd_, SB_HORZ, x, TRUE);
+  ::SetScrollPos(hwnd_, SB_VERT, y, TRUE);
+}
+
+void TForm::OnSize() { UpdateScrollBars(); }
+
+void TForm::OnScroll(int bar, WORD request) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!::GetScrollInfo(hwnd_, bar, &si)) return;
+  const int line = Scale(16);
+  int pos = si.nPos;
+  switch (request) {
+    case SB_LINEUP:
+      pos -= line;
+      break;
+    case SB_LINEDOWN:
+      pos += line;
+      break;
+    case SB_PAGEUP:
+      pos -= static_cast<int>(si.nPage);
+      break;
+    case SB_PAGEDOWN:
+      pos += static_cast<int>(si.nPage);
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      pos = si.nTrackPos;
+      break;
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = si.nMax;
+      break;
+    default:
+      return;
+  }
+  pos = std::clamp(pos, 0, std::max(0, si.nMax - static_cast<int>(si.nPage) + 1));
+  if (bar == SB_HORZ)
+    ScrollTo(pos, scroll_.y);
+  else
+    ScrollTo(scroll_.x, pos);
+}
+
+void TForm::OnMouseWheel(short delta) {
+  const int lines = -delta / WHEEL_DELTA * 3;
+  for (int i = 0; i < std::abs(lines); ++i) OnScroll(SB_VERT, lines > 0 ? SB_LINEDOWN : SB_LINEUP);
+}
+
+// ---- TApplication
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  ::LoadLibraryW(L"riched20.dll");
+
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = StaticFormProc();
+    wc.hInstance = Instance();
+    wc.hIcon = MainIcon();
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kFormClass;
+    ::RegisterClassExW(&wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = kApplicationClass;
+    ::RegisterClassExW(&wc);
+    return true;
+  }();
+  (void)registered;
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoW(&startup);
+  ShowCmd = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+
+  if (!window_) {
+    // Owns the task-bar button: visible, but of no size, in the middle of the screen.
+    const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_.Attach(
+        ::CreateWindowExW(0, kApplicationClass, title_.c_str(),
+                          WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x,
+                          y, 0, 0, nullptr, nullptr, Instance(), nullptr));
+  }
+}
+
+WNDPROC TApplication::StaticFormProc() { return TForm::StaticWndProc; }
+
+void TApplication::Title(const std::wstring& title) {
+  title_ = title;
+  if (window_) window_.SetText(title_.c_str());
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form, std::function<void()> clear) {
+  forms_.push_back({std::move(form), std::move(clear)});
+}
+
+int TApplication::Run() {
+  TForm* main = MainForm();
+  int code = 0;
+  if (main) {
+    running_ = true;
+    if (ShowCmd == SW_SHOWMINNOACTIVE) {
+      window_.Show(SW_SHOWMINNOACTIVE);
+      minimized_ = true;
+    } else {
+      window_.Show(SW_SHOWNOACTIVATE);
+      main->Show(ShowCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
+    MSG msg{};
+    while (running_) {
+      const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        code = static_cast<int>(msg.wParam);
+        break;
+      }
+      if (got == -1) break;
+      ProcessMessage(msg);
+    }
+    running_ = false;
+  }
+  // The windows go first, then the form objects, then the units' finalizations.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) it->form->DestroyHandle();
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    it->clear();
+    it->form.reset();
+  }
+  forms_.clear();
+  window_.Destroy();
+  minimized_ = false;
+  const auto& finalizations = Finalizations();
+  for (auto it = finalizations.rbegin(); it != finalizations.rend(); ++it) (*it)();
+  return code;
+}
+
+void TApplication::ProcessMessage(MSG& msg) {
+  try {
+    TForm* form = nullptr;
+    if (msg.hwnd) {
+      HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+      for (const auto& owned : forms_)
+        if (owned.form->Handle() == root) form = owned.form.get();
+    }
+    if (!form || !::IsDialogMessageW(form->Handle(), &msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    // The dialog manager takes the default border from every button when the focus leaves the
+    // buttons and does not give it back to the default button: put it where it belongs.
+    if (form) form->SyncDefaultButton();
+  } catch (...) {
+    HandleException();
+  }
+}
+
+void TApplication::Terminate() {
+  if (running_) ::PostQuitMessage(0);
+}
+
+void TApplication::Minimize() {
+  TForm* main = MainForm();
+  if (main) main->Show(SW_HIDE);
+  minimized_ = true;
+  window_.Show(SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  minimized_ = false;
+  if (window_.IsIconic()) window_.Show(SW_RESTORE);
+  TForm* main = MainForm();
+  if (!main) return;
+  main->Show(main->IsIconic() ? SW_RESTORE : SW_SHOW);
+  ::SetForegroundWindow(main->Handle());
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Guarded([&]() -> LRESULT {
+    TForm* main = Application.MainForm();
+    switch (msg) {
+      case WM_CLOSE:
+        // The task-bar button's Close: close the main form.
+        if (main) main->Close();
+        return 0;
+      case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+          case SC_CLOSE:
+            if (main) main->Close();
+            return 0;
+          case SC_MINIMIZE:
+            Application.Minimize();
+            return 0;
+          case SC_RESTORE:
+            Application.Restore();
+            return 0;
+          default:
+            break;
+        }
+        break;
+      case WM_SIZE:
+        if (wp == SIZE_RESTORED && Application.minimized_) Application.Restore();
+        return 0;
+      case WM_ACTIVATE:
+        // The window of no size has nothing to offer: hand the activation to the main form.
+        if (LOWORD(wp) != WA_INACTIVE && main && main->IsVisible())
+          ::PostMessageW(hwnd, kActivateMainForm, 0, 0);
+        return 0;
+      case kActivateMainForm:
+        if (main && main->IsVisible() && main->IsEnabled()) ::SetActiveWindow(main->Handle());
+        return 0;
+      default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+  });
+}
+
+void TApplication::HandleException() noexcept {
+  try {
+    std::wstring message;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      message = L"Out of memory";
+    } catch (const std::exception& e) {
+      message = WidenMessage(e.what());
+    } catch (...) {
+      message = L"Unknown error";
+    }
+    const std::wstring text = ErrorBoxText(std::move(message));
+    TForm* main = MainForm();
+    HWND owner = main && main->IsVisible() ? main->Handle() : window_.Handle();
+    ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+  } catch (...) {
+    ::MessageBoxW(nullptr, L"Out of memory.", title_.c_str(), MB_OK | MB_ICONSTOP);
+  }
+}
+
+}  // namespace toolkit

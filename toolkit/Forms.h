@@ -1,0 +1,143 @@
+// Forms and the application object: the program's hidden window that owns the task-bar button,
+// the message loop, and the error box for exceptions caught at window-procedure boundaries.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Layout.h"
+#include "Window.h"
+
+namespace toolkit {
+
+struct FormArgs {
+  const wchar_t* caption = L"";
+  Bounds bounds;  // outer position and size, 96-DPI pixels
+  FontSpec font;
+  int color = COLOR_BTNFACE;  // background, a system colour index
+};
+
+// A top-level window holding controls. It is not a dialog, but the message loop runs keys through
+// IsDialogMessage on it, so it answers DM_GETDEFID and keeps the default-button border right.
+// Controls keep their place and size when the form is resized; when the form is smaller than
+// the area they cover it scrolls its client area.
+class TForm : public TObject, public CWindow {
+ public:
+  explicit TForm(const FormArgs& args);
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  void Close() const { Send(WM_CLOSE); }
+  int Color() const { return color_; }
+  HFONT FormFont() const { return font_.Handle(); }
+  // Gives the default-button border to the focused button, or to the default button when the
+  // focus is elsewhere. The message loop calls it after each message.
+  void SyncDefaultButton();
+  // Arguments for a control on this form.
+  ControlArgs Child(ControlArgs args) const {
+    args.parent = hwnd_;
+    return args;
+  }
+  // Destroys the window (before the controls of a derived form go away).
+  void DestroyHandle();
+
+  TNotifyEvent OnActivate;
+
+ protected:
+  virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+
+ private:
+  friend class TApplication;
+  static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnActivateMessage(WPARAM wp, LPARAM lp);
+  LRESULT OnGetDefId();
+  void OnSize();
+  void OnScroll(int bar, WORD request);
+  void OnMouseWheel(short delta);
+  void OnClose();
+  void OnSysCommand(WPARAM wp, LPARAM lp);
+  void UpdateScrollBars();
+  void ScrollTo(int x, int y);
+  SIZE ContentSize() const;
+  TBitBtn* ButtonFor(HWND hwnd) const;
+  TBitBtn* DefaultButton() const;
+
+  Font font_;
+  int color_;
+  HWND lastFocus_ = nullptr;
+  POINT scroll_{0, 0};
+  bool inScrollUpdate_ = false;
+};
+
+class TApplication {
+ public:
+  // Registers the window classes, loads the rich edit library and makes the application window.
+  void Initialize();
+  // The task-bar button's text and the error box's caption.
+  void Title(const std::wstring& title);
+  const std::wstring& Title() const { return title_; }
+  // Makes a form and stores it in `ref`; the first one made is the main form. The application
+  // destroys its forms when Run ends.
+  template <class F>
+  void CreateForm(F*& ref) {
+    auto form = std::make_unique<F>();
+    ref = form.get();
+    AddForm(std::move(form), [&ref] { ref = nullptr; });
+  }
+  // Shows the main form and runs the message loop until the main form closes; then destroys the
+  // forms and runs the registered unit finalizations. Returns the exit code.
+  int Run();
+  // Ends the message loop.
+  void Terminate();
+  void Minimize();
+  void Restore();
+  // Shows the error box for the exception being handled; the loop goes on.
+  void HandleException() noexcept;
+
+  HWND Handle() const { return window_.Handle(); }
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().form.get(); }
+  // How Run shows the main form (SW_*); Initialize takes it from the start-up information.
+  int ShowCmd = SW_SHOWNORMAL;
+
+ private:
+  struct OwnedForm {
+    std::unique_ptr<TForm> form;
+    std::function<void()> clear;
+  };
+  void AddForm(std::unique_ptr<TForm> form, std::function<void()> clear);
+  void ProcessMessage(MSG& msg);
+  static WNDPROC StaticFormProc();
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  CWindow window_;
+  std::wstring title_;
+  std::vector<OwnedForm> forms_;
+  bool running_ = false;
+  bool minimized_ = false;
+};
+
+extern TApplication Application;
+
+// Runs `finalize` when Application.Run ends, after the forms are destroyed; later registrations
+// run first. Returns true, for use in a namespace-scope initializer.
+bool RegisterUnitFinalization(void (*finalize)());
+
+// Runs `body` and turns any exception into the error box: no exception may cross a Win32
+// callback.
+template <class Body>
+LRESULT Guarded(Body&& body, LRESULT failed = 0) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    Application.HandleException();
+    return failed;
+  }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,35 @@
+#include "Layout.h"
+
+namespace toolkit {
+
+int ScreenDpi() {
+  static const int dpi = [] {
+    HDC dc = ::GetDC(nullptr);
+    const int value = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ::ReleaseDC(nullptr, dc);
+    return value > 0 ? value : 96;
+  }();
+  return dpi;
+}
+
+void Font::Create(const FontSpec& spec) {
+  Reset();
+  spec_ = spec;
+  LOGFONTW lf{};
+  lf.lfHeight = Scale(spec.height);
+  lf.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = RUSSIAN_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  ::lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
+  font_ = ::CreateFontIndirectW(&lf);
+}
+
+void Font::Reset() {
+  if (font_) ::DeleteObject(font_);
+  font_ = nullptr;
+}
+
+}  // namespace toolkit

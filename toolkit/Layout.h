@@ -1,0 +1,50 @@
+// Layout as data: positions, sizes and font heights are written for a 96-DPI screen and scaled
+// to the screen's DPI when windows and fonts are made.
+#pragma once
+
+#include <windows.h>
+
+namespace toolkit {
+
+// Left, top, width and height in 96-DPI pixels.
+struct Bounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A font as a form describes it. `height` is a character height in 96-DPI pixels, negative as in
+// LOGFONT::lfHeight.
+struct FontSpec {
+  const wchar_t* face = L"MS Sans Serif";
+  int height = -11;
+  bool bold = false;
+  COLORREF color = RGB(0, 0, 0);
+};
+
+// The screen's DPI (LOGPIXELSY), read once.
+int ScreenDpi();
+
+// A 96-DPI length on this screen.
+inline int Scale(int value) { return ::MulDiv(value, ScreenDpi(), 96); }
+
+// Owns one GDI font made from a FontSpec, in the Cyrillic character set.
+class Font {
+ public:
+  Font() = default;
+  ~Font() { Reset(); }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  void Create(const FontSpec& spec);
+  void Reset();
+  HFONT Handle() const { return font_; }
+  const FontSpec& Spec() const { return spec_; }
+
+ private:
+  HFONT font_ = nullptr;
+  FontSpec spec_;
+};
+
+}  // namespace toolkit

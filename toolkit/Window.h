@@ -1,0 +1,56 @@
+// A window handle with the few calls the layer makes on it, each a one-line wrapper.
+#pragma once
+
+#include <windows.h>
+
+namespace toolkit {
+
+// Holds an HWND without owning it: copying copies the handle, destroying the holder leaves the
+// window alone. Calls report success as bool.
+class CWindow {
+ public:
+  CWindow(HWND hwnd = nullptr) : hwnd_(hwnd) {}
+
+  HWND Handle() const { return hwnd_; }
+  operator HWND() const { return hwnd_; }
+  void Attach(HWND hwnd) { hwnd_ = hwnd; }
+  HWND Detach() {
+    HWND hwnd = hwnd_;
+    hwnd_ = nullptr;
+    return hwnd;
+  }
+
+  LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const {
+    return ::SendMessageW(hwnd_, msg, wp, lp);
+  }
+  bool Post(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const {
+    return ::PostMessageW(hwnd_, msg, wp, lp) != FALSE;
+  }
+  bool Show(int cmd) const { return ::ShowWindow(hwnd_, cmd) != FALSE; }
+  bool IsVisible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
+  bool IsIconic() const { return ::IsIconic(hwnd_) != FALSE; }
+  bool IsEnabled() const { return ::IsWindowEnabled(hwnd_) != FALSE; }
+  bool Invalidate(bool erase = true) const { return ::InvalidateRect(hwnd_, nullptr, erase); }
+  bool SetText(const wchar_t* text) const { return ::SetWindowTextW(hwnd_, text) != FALSE; }
+  int TextLength() const { return ::GetWindowTextLengthW(hwnd_); }
+  HWND SetFocus() const { return ::SetFocus(hwnd_); }
+  bool Focused() const { return hwnd_ != nullptr && ::GetFocus() == hwnd_; }
+  HWND Parent() const { return ::GetParent(hwnd_); }
+  LONG_PTR Style() const { return ::GetWindowLongPtrW(hwnd_, GWL_STYLE); }
+  void SetStyle(LONG_PTR style) const { ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style); }
+  int Id() const { return ::GetDlgCtrlID(hwnd_); }
+  bool ClientRect(RECT& rc) const { return ::GetClientRect(hwnd_, &rc) != FALSE; }
+  void SetFont(HFONT font, bool redraw = true) const {
+    Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+  }
+  bool Destroy() {
+    const bool ok = hwnd_ != nullptr && ::DestroyWindow(hwnd_) != FALSE;
+    hwnd_ = nullptr;
+    return ok;
+  }
+
+ protected:
+  HWND hwnd_;
+};
+
+}  // namespace toolkit

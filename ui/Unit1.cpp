@@ -1,0 +1,117 @@
+#include "Unit1.h"
+
+#include <string_view>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using toolkit::Bounds;
+using toolkit::ControlArgs;
+using toolkit::FontSpec;
+using toolkit::TBitBtnKind;
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+const FontSpec kHintFont{L"MS Sans Serif", -19, true, kBlue};
+const FontSpec kInputFont{L"Comic Sans MS", -13, true, kRed};
+const FontSpec kOutputFont{L"Times New Roman", -15, false, kBlack};
+const FontSpec kButtonFont{L"Comic Sans MS", -16, false, kBlue};
+const FontSpec kExitFont{L"Comic Sans MS", -16, false, kRed};
+const FontSpec kGroupFont{L"MS Sans Serif", -13, false, kRed};
+const FontSpec kRadioFont{L"MS Sans Serif", -13, true, kBlack};
+
+ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontSpec& font) {
+  ControlArgs args;
+  args.text = text;
+  args.bounds = bounds;
+  args.font = font;
+  return args;
+}
+
+toolkit::FormArgs Form1Args() {
+  toolkit::FormArgs args;
+  args.caption = L"tulvemana";
+  args.bounds = {213, 89, 621, 523};
+  args.font = {L"MS Sans Serif", -11, false, kBlack};
+  args.color = COLOR_MENU;
+  return args;
+}
+
+// Unit finalization: the conversion strings are freed once the window is gone.
+void FinalizeUnit1() { zoriven::ReleaseConversionText(); }
+[[maybe_unused]] const bool kFinalizationRegistered =
+    toolkit::RegisterUnitFinalization(&FinalizeUnit1);
+
+}  // namespace
+
+TForm1::TForm1() : TForm(Form1Args()) {
+  // Made in tab order: the order of the windows is the order Tab visits them in.
+  BitBtn1.Create(Child(Args(L"Bajarish", {185, 431, 101, 33}, kButtonFont)), TBitBtnKind::OK);
+
+  toolkit::RichEditArgs input;
+  input.background = COLOR_INFOBK;
+  input.changeEvents = true;
+  RichEdit1.Create(Child(Args(L"", {24, 40, 261, 361}, kInputFont)), input);
+
+  toolkit::RichEditArgs output;
+  output.background = COLOR_INFOBK;
+  // The output is up to twice as long as the input; the box's default limit would cut it.
+  output.textLimit = 0x7FFFFFFE;
+  RichEdit2.Create(Child(Args(L"", {328, 40, 261, 361}, kOutputFont)), output);
+
+  BitBtn2.Create(Child(Args(L"Tozalash", {328, 432, 101, 33}, kButtonFont)), TBitBtnKind::Cancel);
+  BitBtn3.Create(Child(Args(L"&Chiqish", {488, 432, 101, 33}, kExitFont)), TBitBtnKind::Close);
+
+  GroupBox1.Create(Child(Args(L"", {24, 410, 151, 63}, kGroupFont)));
+  RadioButton1.Create(GroupBox1.Child(Args(L"Lotin -----> Kiril", {12, 38, 129, 17}, kRadioFont)),
+                      true);
+  RadioButton2.Create(GroupBox1.Child(Args(L"Kiril  ------> Lotin", {12, 15, 133, 17}, kRadioFont)),
+                      false);
+  RadioButton2.SetChecked(true);
+
+  Label1.Create(Child(Args(L"w - ы", {72, 8, 49, 24}, kHintFont)));
+  Label2.Create(Child(Args(L"c - ц", {184, 8, 43, 24}, kHintFont)));
+
+  BitBtn1.OnClick = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  RichEdit1.OnChange = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
+  BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
+  OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
+}
+
+// The window goes before the controls that handle its children's messages.
+TForm1::~TForm1() { DestroyHandle(); }
+
+void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) { zoriven::RunConversionRequest(*this); }
+
+void TForm1::BitBtn2Click(toolkit::TObject* /*Sender*/) {
+  // Emptying a non-empty input raises its change event: the (empty) conversion runs first.
+  RichEdit1.SetText(L"");
+  RichEdit2.SetText(L"");
+  RichEdit1.SetFocus();
+}
+
+void TForm1::BitBtn3Click(toolkit::TObject* /*Sender*/) { Close(); }
+
+void TForm1::FormActivate(toolkit::TObject* /*Sender*/) { RichEdit1.SetFocus(); }
+
+void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
+  RichEdit1.GetText(input_);
+  zoriven::FromUtf16(std::wstring_view(input_), edge_);
+  text.assign(edge_.text);
+}
+
+bool TForm1::LatinToCyrillicChosen() { return RadioButton1.Checked(); }
+
+bool TForm1::CyrillicToLatinChosen() { return RadioButton2.Checked(); }
+
+void TForm1::WriteOutputText(const zoriven::Cp1251Text& text) {
+  // Back to UTF-16 with the characters Windows-1251 lacks put back in place of their stand-ins.
+  zoriven::ToUtf16(text, edge_.foreign, output_);
+  RichEdit2.ReplaceText(output_);
+}
+
+void TForm1::FocusInput() { RichEdit1.SetFocus(); }

@@ -1,0 +1,50 @@
+// Unit1: the main window. Latin text typed on the left comes out in Cyrillic on the right, or
+// the other way round, as the radio buttons choose.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+#include "Forms.h"
+#include "conversion_request.h"
+#include "unicode_edge.h"
+
+class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  toolkit::TBitBtn BitBtn1;      // converts
+  toolkit::TRichEdit RichEdit1;  // input
+  toolkit::TRichEdit RichEdit2;  // output
+  toolkit::TBitBtn BitBtn2;      // clears
+  toolkit::TBitBtn BitBtn3;      // exits
+  toolkit::TLabel Label1;        // hint: w - ы
+  toolkit::TLabel Label2;        // hint: c - ц
+  toolkit::TXPManifest XPManifest1;
+  toolkit::TRadioButton RadioButton1;  // Latin to Cyrillic
+  toolkit::TRadioButton RadioButton2;  // Cyrillic to Latin
+  toolkit::TGroupBox GroupBox1;
+
+  // Click of BitBtn1 and change of RichEdit1: the conversion request.
+  void BitBtn1Click(toolkit::TObject* Sender);
+  // Empties both boxes and puts the focus back into the input.
+  void BitBtn2Click(toolkit::TObject* Sender);
+  void BitBtn3Click(toolkit::TObject* Sender);
+  void FormActivate(toolkit::TObject* Sender);
+
+  // zoriven::ConversionWindow
+  void ReadInputText(zoriven::Cp1251Text& text) override;
+  bool LatinToCyrillicChosen() override;
+  bool CyrillicToLatinChosen() override;
+  void WriteOutputText(const zoriven::Cp1251Text& text) override;
+  void FocusInput() override;
+
+ private:
+  // Kept between requests so typing does not reallocate them at every keystroke.
+  std::wstring input_;
+  std::wstring output_;
+  zoriven::EdgeText edge_;  // the input in Windows-1251, with the characters it stood in for
+};
+
+extern TForm1* Form1;
