@@ -255,13 +255,25 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
 }
 
 void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
-  window_.append(piece);
-  if (window_.size() < 3) return;
-  // Everything but the last two bytes now has its neighbours.
-  const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  const size_t from = hasPrev_ ? 1 : 0;
-  detail::AppendRange(rules_, s, window_.size(), from, window_.size() - 2, !hasPrev_, out);
-  window_.erase(0, window_.size() - 3);
+  if (piece.size() < 3) {  // too short to stand alone: gather it with the held bytes
+    window_.append(piece);
+    if (window_.size() < 3) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
+    detail::AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_,
+                        out);
+    window_.erase(0, window_.size() - 3);
+    hasPrev_ = true;
+    return;
+  }
+  // The held bytes and the piece's first byte need bytes from both sides: convert them in a
+  // small window. The rest of the piece, but for its last two bytes, converts in place.
+  const size_t held = window_.size();
+  window_.append(piece.substr(0, 3));
+  const auto* w = reinterpret_cast<const unsigned char*>(window_.data());
+  detail::AppendRange(rules_, w, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, out);
+  const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
+  detail::AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
+  window_.assign(piece.substr(piece.size() - 3));
   hasPrev_ = true;
 }
 

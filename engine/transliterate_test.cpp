@@ -182,7 +182,7 @@ TEST(StreamTransliterator, PiecesGiveTheWholeTextResult) {
       StreamTransliterator stream(rules);
       std::string out;
       for (size_t at = 0; at < text.size();) {
-        const size_t piece = std::min<size_t>(random() % 4, text.size() - at);
+        const size_t piece = std::min<size_t>(random() % 9, text.size() - at);
         stream.Feed(std::string_view(text).substr(at, piece), out);
         at += piece;
       }

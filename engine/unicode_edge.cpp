@@ -3,12 +3,11 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace zoriven {
-namespace {
-
-// The characters of the bytes 0x80 to 0xFF in Windows' code page 1251. 0x98 is unassigned.
-constexpr char16_t kHighHalf[128] = {
+// 0x98 is unassigned; it stands for itself.
+constexpr std::array<char16_t, 128> kCp1251HighHalf = {{
     // x0    x1      x2      x3      x4      x5      x6      x7
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
@@ -26,31 +25,27 @@ constexpr char16_t kHighHalf[128] = {
     0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8 и..п
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0 р..ч
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8 ш..я
-};
+}};
 
-// Reverse lookup: characters below U+0800 by table, the few above it by search.
-struct Reverse {
-  uint8_t low[0x800]{};  // 0 = no byte (only characters from U+0080 are looked up here)
-  std::array<std::pair<char16_t, uint8_t>, 32> high{};
-  size_t highCount = 0;
-};
+namespace {
 
-const Reverse& ReverseTable() {
-  static const Reverse table = [] {
-    Reverse r;
-    for (unsigned b = 0x80; b < 0x100; ++b) {
-      if (b == 0x98) continue;
-      const char16_t ch = kHighHalf[b - 0x80];
-      if (ch < 0x800) {
-        r.low[ch] = static_cast<uint8_t>(b);
-      } else {
-        r.high[r.highCount++] = {ch, static_cast<uint8_t>(b)};
-      }
-    }
-    return r;
-  }();
+constexpr std::array<char, kLowChars> MakeLowChars() {
+  std::array<char, kLowChars> table{};
+  for (char32_t ch = 0; ch < kLowChars; ++ch) {
+    table[ch] = ch < 0x80 ? static_cast<char>(ch) : kStandIn;
+  }
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const char16_t ch = kCp1251HighHalf[b - 0x80];
+    if (b != 0x98 && ch < kLowChars) table[ch] = static_cast<char>(b);
+  }
   return table;
 }
+
+}  // namespace
+
+constexpr std::array<char, kLowChars> kCp1251OfLowChar = MakeLowChars();
+
+namespace {
 
 // UTF-8 of every Windows-1251 byte: up to three bytes and the length in the last.
 struct Utf8Form {
@@ -133,34 +128,101 @@ int DecodeOne(const unsigned char* p, size_t avail, char32_t& ch) {
   return size;
 }
 
+// What a byte of UTF-8 gives, knowing the byte before it, for text made of one- and two-byte
+// sequences (ASCII, Cyrillic and the rest below U+0800): ASCII gives itself, a lead byte nothing,
+// a continuation byte the character that it ends. Indexed by the two bytes {before, byte} read as
+// one uint16_t (one load from the text). Bits 0-7: the
+// Windows-1251 byte; bit 8: it is written; bit 9: a stand-in; bit 10: anything else (a longer or
+// broken sequence), for which the careful decoder takes over.
+constexpr uint16_t kWrites = 1u << 8, kStandInFlag = 1u << 9, kOther = 1u << 10;
+
+const std::vector<uint16_t>& ShortSequenceTable() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(256 * 256);
+    for (unsigned before = 0; before < 256; ++before) {
+      const bool afterLead = before - 0xC2u < 0x1Eu;
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        uint16_t cell = kOther;
+        if (byte < 0x80 && !afterLead) {
+          cell = static_cast<uint16_t>(byte | kWrites);
+        } else if (byte - 0xC2u < 0x1Eu && !afterLead) {
+          cell = 0;
+        } else if ((byte & 0xC0) == 0x80 && afterLead) {
+          const char32_t ch = ((before & 0x1Fu) << 6) | (byte & 0x3Fu);
+          const auto mapped = static_cast<uint8_t>(kCp1251OfLowChar[ch]);
+          cell = static_cast<uint16_t>(mapped | kWrites | (mapped == 0x98 ? kStandInFlag : 0));
+        }
+        const unsigned char pair[2] = {static_cast<unsigned char>(before),
+                                       static_cast<unsigned char>(byte)};
+        uint16_t index;
+        std::memcpy(&index, pair, 2);
+        t[index] = cell;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Decodes p[begin, end) if it holds only one- and two-byte sequences, whole, and p[begin - 1]
+// ends a sequence. Each byte's output depends only on it and the byte before, so there is no
+// chain from one character to the next and no branch between letters and spaces. Returns the end
+// of the output, or null, keeping nothing, if the block holds anything else.
+char* DecodeShortSequences(const unsigned char* p, size_t begin, size_t end, char* w,
+                           std::deque<char32_t>& foreign) {
+  const uint16_t* table = ShortSequenceTable().data();
+  const size_t foreignBefore = foreign.size();
+  uint32_t other = 0;
+  for (size_t j = begin; j < end; ++j) {
+    uint16_t pair;
+    std::memcpy(&pair, p + j - 1, 2);
+    const uint32_t cell = table[pair];
+    if (cell & kStandInFlag) foreign.push_back(((p[j - 1] & 0x1Fu) << 6) | (p[j] & 0x3Fu));
+    other |= cell;
+    *w = static_cast<char>(cell);
+    w += (cell >> 8) & 1;
+  }
+  if (other & kOther) {
+    foreign.resize(foreignBefore);
+    return nullptr;
+  }
+  return w;
+}
+
 }  // namespace
 
-char32_t Cp1251ToUnicode(uint8_t byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
-
 int UnicodeToCp1251(char32_t ch) {
-  if (ch < 0x80) return static_cast<int>(ch);
-  const Reverse& r = ReverseTable();
-  if (ch < 0x800) return r.low[ch] ? r.low[ch] : -1;
-  for (size_t i = 0; i < r.highCount; ++i) {
-    if (r.high[i].first == ch) return r.high[i].second;
+  if (ch < kLowChars) {
+    return kCp1251OfLowChar[ch] != kStandIn ? static_cast<uint8_t>(kCp1251OfLowChar[ch]) : -1;
+  }
+  // The punctuation and signs above U+0460: a handful, searched.
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    if (kCp1251HighHalf[b - 0x80] == ch) return static_cast<int>(b);
   }
   return -1;
 }
 
-bool Utf8Decoder::Emit(char32_t ch, Cp1251Text& out, std::deque<char32_t>& foreign) {
+char* Utf8Decoder::Emit(char32_t ch, char* w, std::deque<char32_t>& foreign) {
   const int byte = UnicodeToCp1251(ch);
   if (byte >= 0) {
-    out.push_back(static_cast<char>(byte));
+    *w++ = static_cast<char>(byte);
   } else {
-    out.push_back(kStandIn);
+    *w++ = kStandIn;
     foreign.push_back(ch);
   }
-  return true;
+  return w;
 }
 
 bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<char32_t>& foreign) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const size_t n = piece.size();
+  const size_t start = out.size();
+  out.resize(start + n + 1);  // one byte per sequence at most, plus a sequence begun earlier
+  char* w = &out[start];
+  const auto done = [&](bool ok) {
+    out.resize(static_cast<size_t>(w - out.data()));
+    return ok;
+  };
   size_t i = 0;
   // Complete a sequence that the previous piece began.
   while (pendingSize_ > 0 && i < n) {
@@ -169,50 +231,51 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
     const int r = DecodeOne(pending_, pendingSize_, ch);
     if (r < 0) {
       errorOffset_ = offset_;
-      return false;
+      return done(false);
     }
     if (r > 0) {
-      Emit(ch, out, foreign);
+      w = Emit(ch, w, foreign);
       offset_ += pendingSize_;
       pendingSize_ = 0;
     }
   }
   // offset_ is now the text offset of p[i].
   const uint64_t base = offset_ - i;
-  const Reverse& reverse = ReverseTable();
+  constexpr size_t kBlock = 4096;
+  size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
   while (i < n) {
-    // Runs of ASCII and of two-byte letters are the bulk of real text.
-    if (p[i] < 0x80) {
-      out.push_back(static_cast<char>(p[i++]));
-      continue;
-    }
-    if (p[i] >= 0xC2 && p[i] < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      const char32_t ch = (char32_t{p[i] & 0x1Fu} << 6) | (p[i + 1] & 0x3Fu);
-      if (reverse.low[ch]) {
-        out.push_back(static_cast<char>(reverse.low[ch]));
-      } else {
-        Emit(ch, out, foreign);
+    if (i >= carefulUntil && i > 0 && n - i > 4) {
+      // A block up to the next lead of a longer sequence goes the fast way.
+      const size_t limit = n - i > kBlock + 4 ? i + kBlock : n - 4;
+      size_t end = i;
+      while (end < limit && p[end] < 0xE0) ++end;
+      if (end > i && p[end - 1] - 0xC2u < 0x1Eu) --end;  // leave a two-byte sequence whole
+      if (end > i) {
+        if (char* decoded = DecodeShortSequences(p, i, end, w, foreign)) {
+          w = decoded;
+          i = end;
+          continue;
+        }
+        carefulUntil = end;  // something odd in it: decode it sequence by sequence
       }
-      i += 2;
-      continue;
     }
     char32_t ch;
     const int r = DecodeOne(p + i, n - i, ch);
     if (r < 0) {
       errorOffset_ = base + i;
-      return false;
+      return done(false);
     }
     if (r == 0) {  // the sequence goes on in the next piece
       std::memcpy(pending_, p + i, n - i);
       pendingSize_ = n - i;
       offset_ = base + i;
-      return true;
+      return done(true);
     }
-    Emit(ch, out, foreign);
+    w = Emit(ch, w, foreign);
     i += static_cast<size_t>(r);
   }
   offset_ = base + n;
-  return true;
+  return done(true);
 }
 
 bool Utf8Decoder::Finish() {
@@ -224,23 +287,27 @@ bool Utf8Decoder::Finish() {
 }
 
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out) {
-  const size_t start = out.size();
-  out.resize(start + 4 * text.size());
-  char* w = &out[start];
   const auto& table = Utf8Table();
-  for (char c : text) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      *w++ = c;
-    } else if (c == kStandIn && !foreign.empty()) {
-      w = PutUtf8(foreign.front(), w);
-      foreign.pop_front();
-    } else {
-      std::memcpy(w, table[b].bytes, 3);
-      w += table[b].size;
+  // The output grows block by block (a stand-in may take four bytes), so that the zero fill of
+  // resize stays in cache and is overwritten at once.
+  constexpr size_t kBlock = size_t{1} << 14;
+  for (size_t at = 0; at < text.size(); at += kBlock) {
+    const std::string_view block = text.substr(at, kBlock);
+    const size_t used = out.size();
+    out.resize(used + 4 * block.size());
+    char* w = &out[used];
+    for (char c : block) {
+      const auto b = static_cast<uint8_t>(c);
+      if (c == kStandIn && !foreign.empty()) {
+        w = PutUtf8(foreign.front(), w);
+        foreign.pop_front();
+      } else {
+        std::memcpy(w, table[b].bytes, 3);
+        w += table[b].size;
+      }
     }
+    out.resize(static_cast<size_t>(w - out.data()));
   }
-  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 }  // namespace zoriven

@@ -6,6 +6,7 @@
 // The originals are kept aside and put back, in order, when the result is turned into Unicode.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,18 @@ namespace zoriven {
 
 inline constexpr char kStandIn = '\x98';
 
+// The characters of the bytes 0x80 to 0xFF in Windows' code page 1251.
+extern const std::array<char16_t, 128> kCp1251HighHalf;
+
+// The Windows-1251 byte of each character below U+0800 (ASCII, the Latin-1 signs, Cyrillic:
+// everything that UTF-8 writes in one or two bytes), or the stand-in where the code page has none.
+inline constexpr char32_t kLowChars = 0x800;
+extern const std::array<char, kLowChars> kCp1251OfLowChar;
+
 // The character of a Windows-1251 byte; the stand-in byte has none and gives U+0098.
-char32_t Cp1251ToUnicode(uint8_t byte);
+inline char32_t Cp1251ToUnicode(uint8_t byte) {
+  return byte < 0x80 ? byte : kCp1251HighHalf[byte - 0x80];
+}
 // The Windows-1251 byte of a character, or -1 if the code page has none.
 int UnicodeToCp1251(char32_t ch);
 
@@ -35,13 +46,13 @@ struct EdgeText {
 template <class Unit>
 void FromUtf16(std::basic_string_view<Unit> s, EdgeText& into) {
   static_assert(sizeof(Unit) == 2, "UTF-16 code units");
-  into.text.clear();
   into.foreign.clear();
-  into.text.reserve(s.size());
+  into.text.resize(s.size());  // one byte per code unit at most
+  char* w = into.text.data();
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t ch = static_cast<char16_t>(s[i]);
-    if (ch < 0x80) {
-      into.text.push_back(static_cast<char>(ch));
+    if (ch < kLowChars && kCp1251OfLowChar[ch] != kStandIn) {  // ASCII, Latin-1 signs, Cyrillic
+      *w++ = kCp1251OfLowChar[ch];
       continue;
     }
     if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size()) {
@@ -53,12 +64,13 @@ void FromUtf16(std::basic_string_view<Unit> s, EdgeText& into) {
     }
     const int byte = UnicodeToCp1251(ch);
     if (byte >= 0) {
-      into.text.push_back(static_cast<char>(byte));
+      *w++ = static_cast<char>(byte);
     } else {
-      into.text.push_back(kStandIn);
+      *w++ = kStandIn;
       into.foreign.push_back(ch);
     }
   }
+  into.text.resize(static_cast<size_t>(w - into.text.data()));
 }
 
 // Windows-1251 to UTF-16, putting back the originals of the stand-ins. A text that holds the
@@ -67,8 +79,8 @@ template <class Unit>
 void ToUtf16(std::string_view text, const std::vector<char32_t>& foreign,
              std::basic_string<Unit>& into) {
   static_assert(sizeof(Unit) == 2, "UTF-16 code units");
-  into.clear();
-  into.reserve(text.size());
+  into.resize(2 * text.size());  // a stand-in may become a surrogate pair
+  Unit* w = into.data();
   size_t next = 0;
   for (char c : text) {
     char32_t ch = Cp1251ToUnicode(static_cast<uint8_t>(c));
@@ -77,12 +89,13 @@ void ToUtf16(std::string_view text, const std::vector<char32_t>& foreign,
       next = next + 1 == foreign.size() ? 0 : next + 1;
     }
     if (ch >= 0x10000) {
-      into.push_back(static_cast<Unit>(0xD800 + ((ch - 0x10000) >> 10)));
-      into.push_back(static_cast<Unit>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+      *w++ = static_cast<Unit>(0xD800 + ((ch - 0x10000) >> 10));
+      *w++ = static_cast<Unit>(0xDC00 + ((ch - 0x10000) & 0x3FF));
     } else {
-      into.push_back(static_cast<Unit>(ch));
+      *w++ = static_cast<Unit>(ch);
     }
   }
+  into.resize(static_cast<size_t>(w - into.data()));
 }
 
 // Decodes UTF-8 that arrives in pieces into Windows-1251 with stand-ins; the originals of the
@@ -98,7 +111,7 @@ class Utf8Decoder {
   uint64_t ErrorOffset() const { return errorOffset_; }
 
  private:
-  bool Emit(char32_t ch, Cp1251Text& out, std::deque<char32_t>& foreign);
+  static char* Emit(char32_t ch, char* w, std::deque<char32_t>& foreign);
   unsigned char pending_[4]{};
   size_t pendingSize_ = 0;
   uint64_t offset_ = 0;  // offset of the first byte not yet consumed (pending bytes included)
