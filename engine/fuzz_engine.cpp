@@ -51,7 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Utf8Decoder decoder;
   Cp1251Text decoded;
   std::deque<char32_t> foreign;
-  if (decoder.Decode(text, decoded, foreign) && decoder.Finish()) {
+  const bool valid = decoder.Decode(text, decoded, foreign) && decoder.Finish();
+  // Decoding in two pieces gives the same verdict, text and stand-ins.
+  Utf8Decoder pieces;
+  Cp1251Text decodedInPieces;
+  std::deque<char32_t> foreignInPieces;
+  const bool validInPieces =
+      pieces.Decode(std::string_view(text).substr(0, split), decodedInPieces, foreignInPieces) &&
+      pieces.Decode(std::string_view(text).substr(split), decodedInPieces, foreignInPieces) &&
+      pieces.Finish();
+  Check(valid == validInPieces);
+  if (!valid) Check(pieces.ErrorOffset() == decoder.ErrorOffset());
+  if (valid) {
+    Check(decodedInPieces == decoded && foreignInPieces == foreign);
     const auto standIns = static_cast<std::ptrdiff_t>(foreign.size());
     std::string utf8;
     AppendUtf8(Transliterate(rules, decoded), foreign, utf8);

@@ -182,7 +182,8 @@ char* DecodeShortSequences(const unsigned char* p, size_t begin, size_t end, cha
     *w = static_cast<char>(cell);
     w += (cell >> 8) & 1;
   }
-  if (other & kOther) {
+  // A lead byte at the end has its sequence cut: also for the careful decoder.
+  if ((other & kOther) || p[end - 1] - 0xC2u < 0x1Eu) {
     foreign.resize(foreignBefore);
     return nullptr;
   }
