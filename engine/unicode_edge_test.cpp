@@ -116,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Sequences, InvalidUtf8,
                                            BadUtf8{"xy\xF4\x90\x80\x80", 2},  // past U+10FFFF
                                            BadUtf8{"\xF5\x80", 0},            // no such lead
                                            BadUtf8{"\xD1\x88\xD1", 2},  // cut short at the end
-                                           BadUtf8{"\xE2\x80x", 0}));   // cut short inside
+                                           BadUtf8{"\xE2\x80x", 0},     // cut short inside
+                                           // a lead, then another lead, at a block's end
+                                           BadUtf8{"\xD1\x88\xD1\x88\xD4\xC8"
+                                                   "abcd",
+                                                   4}));
 
 TEST(Utf8Decoder, AnySplitIntoPiecesGivesTheSameResult) {
   const std::string input = "Ўзбек ғ 😀 ‘x’ €";
