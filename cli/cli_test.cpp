@@ -34,13 +34,8 @@ namespace fs = std::filesystem;
 
 // The whole-text conversion of a UTF-8 text, through the same Unicode edge as the program.
 std::string Reference(RuleSet rules, const std::string& utf8) {
-  Utf8Decoder decoder;
-  Cp1251Text text;
-  std::deque<char32_t> foreign;
-  EXPECT_TRUE(decoder.Decode(utf8, text, foreign));
-  EXPECT_TRUE(decoder.Finish());
   std::string out;
-  AppendUtf8(Transliterate(rules, text), foreign, out);
+  EXPECT_TRUE(TransliterateUtf8(rules, utf8, out));
   return out;
 }
 

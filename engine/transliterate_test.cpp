@@ -16,72 +16,68 @@ using test::Cp;
 using test::Utf;
 
 struct Case {
+  RuleSet rules;
   const char* input;     // UTF-8, converted to Windows-1251 for the pass
   const char* expected;  // UTF-8
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
-class LatinToCyrillicCase : public ::testing::TestWithParam<Case> {};
+// Cases of Latin to Cyrillic, and of Cyrillic to Latin.
+Case L(const char* input, const char* expected) { return {LatinToCyrillic, input, expected}; }
+Case C(const char* input, const char* expected) { return {CyrillicToLatin, input, expected}; }
 
-TEST_P(LatinToCyrillicCase, Converts) {
-  EXPECT_EQ(Utf(Transliterate(LatinToCyrillic, Cp(GetParam().input))), GetParam().expected);
+class TransliterateCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TransliterateCase, Converts) {
+  EXPECT_EQ(Utf(Transliterate(GetParam().rules, Cp(GetParam().input))), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Words, LatinToCyrillicCase,
+    LatinToCyrillic, TransliterateCase,
     ::testing::Values(
         // Digraphs: written by the first letter, silent second letter.
-        Case{"Shahar", "Шахар"}, Case{"SHAHAR", "ШАХАР"}, Case{"sHahar", "сХахар"},
-        Case{"choy Choy CHOY cHoy", "чой Чой ЧОЙ цХой"}, Case{"hech hosil", "хеч хосил"},
-        Case{"CHH SHH Hh", "ЧХ ШХ Хх"},
+        L("Shahar", "Шахар"), L("SHAHAR", "ШАХАР"), L("sHahar", "сХахар"),
+        L("choy Choy CHOY cHoy", "чой Чой ЧОЙ цХой"), L("hech hosil", "хеч хосил"),
+        L("CHH SHH Hh", "ЧХ ШХ Хх"),
         // y + vowel, capital Y taking either case, small y only small.
-        Case{"yaxshi Yaxshi YAXSHI yA", "яxши Яxши ЯXШИ йА"},
-        Case{"yurak Yurak YURAK yU", "юрак Юрак ЮРАК йУ"}, Case{"yer Yer YER yE", "ер Ер ЕР йЕ"},
-        Case{"yol Yol YOL yO", "ёл Ёл ЁЛ йО"}, Case{"yo'l Yo'l YO'L yO'l", "йўл Йўл ЙЎЛ йЎл"},
-        Case{"toy", "той"}, Case{"bo'y", "бўй"},
+        L("yaxshi Yaxshi YAXSHI yA", "яxши Яxши ЯXШИ йА"),
+        L("yurak Yurak YURAK yU", "юрак Юрак ЮРАК йУ"), L("yer Yer YER yE", "ер Ер ЕР йЕ"),
+        L("yol Yol YOL yO", "ёл Ёл ЁЛ йО"), L("yo'l Yo'l YO'L yO'l", "йўл Йўл ЙЎЛ йЎл"),
+        L("toy", "той"), L("bo'y", "бўй"),
         // o' and the apostrophe as hard sign.
-        Case{"o'g'il", "ўгъил"}, Case{"O'G'IL", "ЎГЪИЛ"}, Case{"O'g'il", "Ўгъил"},
-        Case{"a'lo", "аъло"}, Case{"'a", "ъа"}, Case{"'A", "ЪА"}, Case{"B'", "БЪ"}, Case{"'", "ъ"},
-        Case{"o' '", "ў ъ"},
+        L("o'g'il", "ўгъил"), L("O'G'IL", "ЎГЪИЛ"), L("O'g'il", "Ўгъил"), L("a'lo", "аъло"),
+        L("'a", "ъа"), L("'A", "ЪА"), L("B'", "БЪ"), L("'", "ъ"), L("o' '", "ў ъ"),
         // "э" only at the very start and after a space.
-        Case{"ekin", "экин"}, Case{"bir ekin", "бир экин"}, Case{"bir\r\nekin", "бир\r\nекин"},
-        Case{"Ekin EKIN", "Экин ЭКИН"}, Case{"bir\tekin,ekin", "бир\tекин,екин"},
-        Case{"tez", "тез"},
+        L("ekin", "экин"), L("bir ekin", "бир экин"), L("bir\r\nekin", "бир\r\nекин"),
+        L("Ekin EKIN", "Экин ЭКИН"), L("bir\tekin,ekin", "бир\tекин,екин"), L("tez", "тез"),
         // Letters with one output, and what has no rule.
-        Case{"abdfgijklmnpqrtvwz", "абдфгижклмнпкртвыз"},
-        Case{"ABDFGIJKLMNPQRTVWZ", "АБДФГИЖКЛМНПКРТВЫЗ"}, Case{"c C", "ц Ц"},
-        Case{"taxi TAXI", "таxи ТАXИ"}, Case{"12:30, 5-6!? \"()\"", "12:30, 5-6!? \"()\""},
-        Case{"Шахар ва qishloq", "Шахар ва кишлок"},
+        L("abdfgijklmnpqrtvwz", "абдфгижклмнпкртвыз"),
+        L("ABDFGIJKLMNPQRTVWZ", "АБДФГИЖКЛМНПКРТВЫЗ"), L("c C", "ц Ц"), L("taxi TAXI", "таxи ТАXИ"),
+        L("12:30, 5-6!? \"()\"", "12:30, 5-6!? \"()\""), L("Шахар ва qishloq", "Шахар ва кишлок"),
         // Edges: nothing after the last byte.
-        Case{"y", "й"}, Case{"ko", "ко"}, Case{"c", "ц"}, Case{"Y", "Й"}, Case{"", ""}));
-
-class CyrillicToLatinCase : public ::testing::TestWithParam<Case> {};
-
-TEST_P(CyrillicToLatinCase, Converts) {
-  EXPECT_EQ(Utf(Transliterate(CyrillicToLatin, Cp(GetParam().input))), GetParam().expected);
-}
+        L("y", "й"), L("ko", "ко"), L("c", "ц"), L("Y", "Й"), L("", "")));
 
 INSTANTIATE_TEST_SUITE_P(
-    Words, CyrillicToLatinCase,
+    CyrillicToLatin, TransliterateCase,
     ::testing::Values(
         // Two-letter capitals: capital-then-small before a small Cyrillic letter.
-        Case{"Шахар", "Shahar"}, Case{"ШАХАР", "SHAHAR"}, Case{"Чой", "Choy"}, Case{"ЧОЙ", "CHOY"},
-        Case{"Ёл", "Yol"}, Case{"ЁЛ", "YOL"}, Case{"Юрак", "Yurak"}, Case{"ЮРАК", "YURAK"},
-        Case{"Яхши", "Yahshi"}, Case{"ЯХШИ", "YAHSHI"}, Case{"Я", "YA"}, Case{"Я ", "YA "},
-        Case{"Яш", "Yash"}, Case{"Ч\r\n", "CH\r\n"}, Case{"Шё Шў Шa Ю.", "SHyo SHo' SHa YU."},
+        C("Шахар", "Shahar"), C("ШАХАР", "SHAHAR"), C("Чой", "Choy"), C("ЧОЙ", "CHOY"),
+        C("Ёл", "Yol"), C("ЁЛ", "YOL"), C("Юрак", "Yurak"), C("ЮРАК", "YURAK"), C("Яхши", "Yahshi"),
+        C("ЯХШИ", "YAHSHI"), C("Я", "YA"), C("Я ", "YA "), C("Яш", "Yash"), C("Ч\r\n", "CH\r\n"),
+        C("Шё Шў Шa Ю.", "SHyo SHo' SHa YU."),
         // ў, ё and the hard signs.
-        Case{"Ўзбек", "O'zbek"}, Case{"ўк", "o'k"}, Case{"ЎЗБЕК", "O'ZBEK"},
-        Case{"подъезд", "pod'ezd"}, Case{"объект", "ob'ekt"}, Case{"ЪЁ", "'YO"}, Case{"ёш", "yosh"},
+        C("Ўзбек", "O'zbek"), C("ўк", "o'k"), C("ЎЗБЕК", "O'ZBEK"), C("подъезд", "pod'ezd"),
+        C("объект", "ob'ekt"), C("ЪЁ", "'YO"), C("ёш", "yosh"),
         // е / Е: "ye" only as the first byte of the text.
-        Case{"ер", "yer"}, Case{"бир ер", "bir er"}, Case{"а\r\nе", "a\r\ne"}, Case{"Ер", "Yer"},
-        Case{"ЕР", "YER"}, Case{"Е", "YE"}, Case{"бЕ", "bE"}, Case{"эЭ", "eE"},
+        C("ер", "yer"), C("бир ер", "bir er"), C("а\r\nе", "a\r\ne"), C("Ер", "Yer"),
+        C("ЕР", "YER"), C("Е", "YE"), C("бЕ", "bE"), C("эЭ", "eE"),
         // Letters with one output.
-        Case{"абвгдежзийклмнопрстуфхцчшъэюя", "abvgdejziyklmnoprstufhcchsh'eyuya"},
-        Case{"АБВГДЖЗИЙКЛМНОПРСТУФХЦЪЭ", "ABVGDJZIYKLMNOPRSTUFHC'E"},
+        C("абвгдежзийклмнопрстуфхцчшъэюя", "abvgdejziyklmnoprstufhcchsh'eyuya"),
+        C("АБВГДЖЗИЙКЛМНОПРСТУФХЦЪЭ", "ABVGDJZIYKLMNOPRSTUFHC'E"),
         // No rule: copied through.
-        Case{"щётка", "щyotka"}, Case{"Щ Ы Ь щ ы ь", "Щ Ы Ь щ ы ь"}, Case{"ІЄЇ №", "ІЄЇ №"},
-        Case{"abc 123, x!", "abc 123, x!"}, Case{"", ""}));
+        C("щётка", "щyotka"), C("Щ Ы Ь щ ы ь", "Щ Ы Ь щ ы ь"), C("ІЄЇ №", "ІЄЇ №"),
+        C("abc 123, x!", "abc 123, x!"), C("", "")));
 
 TEST(Transliterate, NulAsPreviousByteCountsAsTheStart) {
   // A text from a file may hold NUL; the "е" rule tests the previous byte for NUL itself.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "transliterate.h"
+
 namespace zoriven {
 // 0x98 is unassigned; it stands for itself.
 constexpr std::array<char16_t, 128> kCp1251HighHalf = {{
@@ -309,6 +311,16 @@ void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::strin
     }
     out.resize(static_cast<size_t>(w - out.data()));
   }
+}
+
+bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out) {
+  Utf8Decoder decoder;
+  Cp1251Text text;
+  std::deque<char32_t> foreign;
+  if (!decoder.Decode(utf8, text, foreign) || !decoder.Finish()) return false;
+  out.clear();
+  AppendUtf8(Transliterate(rules, text), foreign, out);
+  return true;
 }
 
 }  // namespace zoriven

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cp1251_text.h"
+#include "rules.h"
 
 namespace zoriven {
 
@@ -121,5 +122,9 @@ class Utf8Decoder {
 // Appends the UTF-8 form of a Windows-1251 text, taking the stand-ins' originals from the front
 // of `foreign`.
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out);
+
+// Converts a whole UTF-8 text through the Unicode edge; false (and `out` unspecified) if the text
+// is not valid UTF-8.
+bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out);
 
 }  // namespace zoriven

@@ -18,14 +18,8 @@ std::u16string Convert16(RuleSet rules, const std::u16string& input) {
 }
 
 std::string Convert8(RuleSet rules, std::string_view input) {
-  Utf8Decoder decoder;
-  Cp1251Text text;
-  std::deque<char32_t> foreign;
-  EXPECT_TRUE(decoder.Decode(input, text, foreign));
-  EXPECT_TRUE(decoder.Finish());
   std::string out;
-  AppendUtf8(Transliterate(rules, text), foreign, out);
-  EXPECT_TRUE(foreign.empty());
+  EXPECT_TRUE(TransliterateUtf8(rules, input, out));
   return out;
 }
 
