@@ -86,10 +86,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double memcpySpeed = reporter.speed["BM_Memcpy"];
+  // With --benchmark_repetitions the medians are compared; otherwise the single runs.
+  const bool repeated = reporter.speed.count("BM_Memcpy_median") > 0;
+  const std::string suffix = repeated ? "_median" : "";
+  const double memcpySpeed = reporter.speed["BM_Memcpy" + suffix];
   std::printf("\ncorpus: %zu bytes of Uzbek text per direction\n", kCorpusBytes);
   for (const auto& [name, bytesPerSecond] : reporter.speed) {
-    std::printf("%-34s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
+    const bool aggregate = name.size() > suffix.size() &&
+                           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (repeated
+            ? !aggregate
+            : name.find('_', 3) != std::string::npos && name.rfind("_mean") != std::string::npos) {
+      continue;
+    }
+    std::printf("%-40s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
                 memcpySpeed > 0 ? bytesPerSecond / memcpySpeed : 0.0);
   }
   benchmark::Shutdown();
