@@ -94,11 +94,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytesPerSecond] : reporter.speed) {
     const bool aggregate = name.size() > suffix.size() &&
                            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (repeated
-            ? !aggregate
-            : name.find('_', 3) != std::string::npos && name.rfind("_mean") != std::string::npos) {
-      continue;
-    }
+    if (repeated && !aggregate) continue;
     std::printf("%-40s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
                 memcpySpeed > 0 ? bytesPerSecond / memcpySpeed : 0.0);
   }
