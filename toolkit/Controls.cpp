@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "Forms.h"
 #include "TextSpan.h"
@@ -369,6 +370,43 @@ bool TRadioButton::OnCommand(WORD code) {
   SyncTabStops();
   if (OnClick) OnClick(this);
   return true;
+}
+
+bool TRadioButton::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  const auto isArrow = [](WPARAM key) {
+    return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+  };
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      // The arrow keys are handled here: the dialog manager's walk through the group does not
+      // stop at the end of a group inside a group box.
+      result = CallDefault(msg, wp, lp);
+      const auto* key = reinterpret_cast<const MSG*>(lp);
+      if (key && key->message == WM_KEYDOWN && isArrow(key->wParam)) result |= DLGC_WANTARROWS;
+      return true;
+    }
+    case WM_KEYDOWN:
+      if (!isArrow(wp)) return false;
+      MoveInGroup(wp == VK_DOWN || wp == VK_RIGHT);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TRadioButton::MoveInGroup(bool forward) {
+  std::vector<TRadioButton*> group;
+  for (HWND w = ::GetWindow(Parent(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    auto* radio = dynamic_cast<TRadioButton*>(FromHandle(w));
+    if (radio && ::IsWindowVisible(w) && ::IsWindowEnabled(w)) group.push_back(radio);
+  }
+  const auto self = std::find(group.begin(), group.end(), this);
+  if (group.size() < 2 || self == group.end()) return;
+  const size_t index = static_cast<size_t>(self - group.begin());
+  TRadioButton* next = group[(index + (forward ? 1 : group.size() - 1)) % group.size()];
+  next->SetFocus();
+  if (!next->Checked()) next->Send(BM_CLICK);
 }
 
 HBRUSH TRadioButton::OnCtlColor(HDC dc) {

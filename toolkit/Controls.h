@@ -126,8 +126,13 @@ class TRadioButton : public TControl {
   bool OnCommand(WORD code) override;
   HBRUSH OnCtlColor(HDC dc) override;
 
+ protected:
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
  private:
   void SyncTabStops() const;
+  // Arrow keys: the focus and the check go to the next (or previous) radio button of the group.
+  void MoveInGroup(bool forward);
 };
 
 // A framed container for other controls (its children); white inside unless visual styles are

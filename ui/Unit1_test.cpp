@@ -1,2 +1,690 @@
+// Drives the real main window with real keyboard input. The window and its message loop run on a
+// thread of their own, as the program runs them; the test thread sends keys with SendInput and
+// reads the controls back. Runs under Wine in a virtual desktop.
+#include "Unit1.h"
+
+#include <commctrl.h>
 #include <gtest/gtest.h>
-TEST(Placeholder, Nothing) {}
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using toolkit::Application;
+
+namespace {
+
+constexpr DWORD kWaitMs = 10000;
+// Sent to the helper window to run a function on the window's thread.
+constexpr UINT kInvoke = WM_APP + 100;
+// Pressed after the keys under test: once the window's thread takes it from its queue, every
+// key before it has been handled.
+constexpr WORD kMarkerKey = VK_F24;
+
+HANDLE markerSeen = nullptr;
+HHOOK keyboardHook = nullptr;
+
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wp, LPARAM lp) {
+  const bool keyDown = (static_cast<DWORD>(lp) & 0x80000000u) == 0;
+  if (code == HC_ACTION && wp == kMarkerKey && keyDown) ::SetEvent(markerSeen);
+  return ::CallNextHookEx(keyboardHook, code, wp, lp);
+}
+
+LRESULT CALLBACK InvokeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == kInvoke) {
+    (*reinterpret_cast<const std::function<void()>*>(lp))();
+    return 0;
+  }
+  return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+INPUT Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return in;
+}
+
+INPUT UnicodeKey(wchar_t unit, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wScan = static_cast<WORD>(unit);
+  in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+  return in;
+}
+
+void Send(std::vector<INPUT> inputs) {
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+std::wstring TextOf(HWND hwnd) {
+  const int n = ::GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  const int got = ::GetWindowTextW(hwnd, text.data(), n + 1);
+  text.resize(static_cast<size_t>(std::max(got, 0)));
+  return text;
+}
+
+bool IsChecked(HWND radio) { return ::SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+RECT ClientBounds(HWND control) {
+  RECT rc;
+  ::GetWindowRect(control, &rc);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+// Polls `condition` until it holds or the wait is over.
+template <class Condition>
+bool WaitFor(Condition condition) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > kWaitMs) return false;
+    ::Sleep(10);
+  }
+  return true;
+}
+
+// The controls, found once the window is up.
+struct Handles {
+  HWND form, app, convert, input, output, clear, exit, group, latinToCyrillic, cyrillicToLatin,
+      label1, label2;
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ready_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    markerSeen = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ui_ = std::thread([this] { UiThread(); });
+    ASSERT_EQ(::WaitForSingleObject(ready_, kWaitMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(BringToFront());
+    // The handlers under watch: counted, then run as before.
+    Invoke([this] {
+      auto convert = Form1->BitBtn1.OnClick;
+      Form1->BitBtn1.OnClick = [this, convert](toolkit::TObject* sender) {
+        ++convertClicks_;
+        convert(sender);
+      };
+      auto clear = Form1->BitBtn2.OnClick;
+      Form1->BitBtn2.OnClick = [this, clear](toolkit::TObject* sender) {
+        ++clearClicks_;
+        clear(sender);
+      };
+      auto change = Form1->RichEdit1.OnChange;
+      Form1->RichEdit1.OnChange = [this, change](toolkit::TObject* sender) {
+        ++inputChanges_;
+        change(sender);
+      };
+    });
+  }
+
+  void TearDown() override {
+    if (ui_.joinable()) {
+      if (!Closed()) ::PostMessageW(h_.form, WM_CLOSE, 0, 0);
+      if (::WaitForSingleObject(done_, kWaitMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the window did not close";
+        ::ExitProcess(1);  // a window thread that does not end cannot be joined
+      }
+      ui_.join();
+    }
+    // Nothing is left behind.
+    EXPECT_FALSE(::IsWindow(h_.form));
+    EXPECT_FALSE(::IsWindow(h_.app));
+    EXPECT_EQ(Form1, nullptr);
+    ::CloseHandle(ready_);
+    ::CloseHandle(done_);
+    ::CloseHandle(markerSeen);
+  }
+
+  void UiThread() {
+    Application.Initialize();
+    Application.Title(L"zoriven");
+    Application.ShowCmd = SW_SHOWNORMAL;
+    Application.CreateForm(Form1);
+    h_ = {Form1->Handle(),
+          Application.Handle(),
+          Form1->BitBtn1.Handle(),
+          Form1->RichEdit1.Handle(),
+          Form1->RichEdit2.Handle(),
+          Form1->BitBtn2.Handle(),
+          Form1->BitBtn3.Handle(),
+          Form1->GroupBox1.Handle(),
+          Form1->RadioButton1.Handle(),
+          Form1->RadioButton2.Handle(),
+          Form1->Label1.Handle(),
+          Form1->Label2.Handle()};
+    uiThread_ = ::GetCurrentThreadId();
+    helper_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    ::SetWindowSubclass(helper_, InvokeProc, 1, 0);
+    keyboardHook = ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHook, nullptr, uiThread_);
+    // Runs once the loop runs, after the window has been shown.
+    signalReady_ = [this] { ::SetEvent(ready_); };
+    ::PostMessageW(helper_, kInvoke, 0, reinterpret_cast<LPARAM>(&signalReady_));
+    exitCode_ = Application.Run();
+    ::UnhookWindowsHookEx(keyboardHook);
+    ::DestroyWindow(helper_);
+    ::SetEvent(done_);
+  }
+
+  // Runs `fn` on the window's thread and waits for it.
+  void Invoke(const std::function<void()>& fn) {
+    ::SendMessageW(helper_, kInvoke, 0, reinterpret_cast<LPARAM>(&fn));
+  }
+
+  bool BringToFront() {
+    ::SetForegroundWindow(h_.form);
+    return WaitFor([this] { return ::GetForegroundWindow() == h_.form; });
+  }
+
+  // Waits until the window's thread has handled every key sent so far.
+  bool Settle() {
+    Send({Key(kMarkerKey, false), Key(kMarkerKey, true)});
+    return ::WaitForSingleObject(markerSeen, kWaitMs) == WAIT_OBJECT_0;
+  }
+
+  // Presses `vk` with the modifier keys held.
+  void Press(WORD vk, std::vector<WORD> modifiers = {}) {
+    std::vector<INPUT> inputs;
+    for (WORD m : modifiers) inputs.push_back(Key(m, false));
+    inputs.push_back(Key(vk, false));
+    inputs.push_back(Key(vk, true));
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+      inputs.push_back(Key(*it, true));
+    Send(inputs);
+  }
+
+  void Type(std::wstring_view text) {
+    for (wchar_t unit : text) Send({UnicodeKey(unit, false), UnicodeKey(unit, true)});
+  }
+
+  HWND Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(uiThread_, &info) ? info.hwndFocus : nullptr;
+  }
+
+  bool Closed() const { return ::WaitForSingleObject(done_, 0) == WAIT_OBJECT_0; }
+
+  // Moves the focus with Tab (positive) or Shift+Tab (negative) from where it is.
+  void Tab(int times) {
+    for (int i = 0; i < std::abs(times); ++i) {
+      if (times > 0)
+        Press(VK_TAB);
+      else
+        Press(VK_TAB, {VK_SHIFT});
+    }
+    ASSERT_TRUE(Settle());
+  }
+
+  HANDLE ready_ = nullptr;
+  HANDLE done_ = nullptr;
+  std::thread ui_;
+  DWORD uiThread_ = 0;
+  HWND helper_ = nullptr;
+  std::function<void()> signalReady_;
+  Handles h_{};
+  int exitCode_ = -1;
+  int convertClicks_ = 0;
+  int clearClicks_ = 0;
+  int inputChanges_ = 0;
+};
+
+TEST_F(MainWindow, StartsAsLaidOut) {
+  EXPECT_EQ(Focus(), h_.input);
+  EXPECT_EQ(TextOf(h_.form), L"tulvemana");
+  EXPECT_EQ(TextOf(h_.app), L"zoriven");
+  // The application's window owns the main window (and so the task-bar button).
+  EXPECT_EQ(::GetWindow(h_.form, GW_OWNER), h_.app);
+  EXPECT_TRUE(IsChecked(h_.cyrillicToLatin));
+  EXPECT_FALSE(IsChecked(h_.latinToCyrillic));
+  EXPECT_EQ(TextOf(h_.input), L"");
+  EXPECT_EQ(TextOf(h_.output), L"");
+  EXPECT_EQ(TextOf(h_.label1), L"w - ы");
+  EXPECT_EQ(TextOf(h_.label2), L"c - ц");
+  EXPECT_EQ(TextOf(h_.convert), L"Bajarish");
+  EXPECT_EQ(TextOf(h_.clear), L"Tozalash");
+  EXPECT_EQ(TextOf(h_.exit), L"&Chiqish");
+  EXPECT_EQ(TextOf(h_.cyrillicToLatin), L"Kiril  ------> Lotin");
+  EXPECT_EQ(TextOf(h_.latinToCyrillic), L"Lotin -----> Kiril");
+  EXPECT_EQ(::GetParent(h_.cyrillicToLatin), h_.group);
+
+  HDC dc = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  auto scaled = [dpi](int l, int t, int w, int hgt) {
+    auto s = [dpi](int v) { return ::MulDiv(v, dpi, 96); };
+    return std::vector<LONG>{s(l), s(t), s(l) + s(w), s(t) + s(hgt)};
+  };
+  auto rect = [](const RECT& rc) {
+    return std::vector<LONG>{rc.left, rc.top, rc.right, rc.bottom};
+  };
+  RECT window;
+  ::GetWindowRect(h_.form, &window);
+  EXPECT_EQ(rect(window), scaled(213, 89, 621, 523));
+  EXPECT_EQ(rect(ClientBounds(h_.label1)), scaled(72, 8, 49, 24));
+  EXPECT_EQ(rect(ClientBounds(h_.label2)), scaled(184, 8, 43, 24));
+  EXPECT_EQ(rect(ClientBounds(h_.input)), scaled(24, 40, 261, 361));
+  EXPECT_EQ(rect(ClientBounds(h_.output)), scaled(328, 40, 261, 361));
+  EXPECT_EQ(rect(ClientBounds(h_.convert)), scaled(185, 431, 101, 33));
+  EXPECT_EQ(rect(ClientBounds(h_.clear)), scaled(328, 432, 101, 33));
+  EXPECT_EQ(rect(ClientBounds(h_.exit)), scaled(488, 432, 101, 33));
+  EXPECT_EQ(rect(ClientBounds(h_.group)), scaled(24, 410, 151, 63));
+  EXPECT_EQ(rect(ClientBounds(h_.cyrillicToLatin)), scaled(12, 15, 133, 17));
+  EXPECT_EQ(rect(ClientBounds(h_.latinToCyrillic)), scaled(12, 38, 129, 17));
+}
+
+TEST_F(MainWindow, TypingConvertsAtOnceInBothDirections) {
+  Type(L"Ўзбек");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"O'zbek");
+  Press(VK_BACK);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"O'zbe");
+
+  // Latin to Cyrillic: to the radio buttons, Up checks the other one; back to the input.
+  Tab(4);
+  ASSERT_EQ(Focus(), h_.cyrillicToLatin);
+  Press(VK_UP);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(IsChecked(h_.latinToCyrillic));
+  EXPECT_FALSE(IsChecked(h_.cyrillicToLatin));
+  EXPECT_EQ(TextOf(h_.output), L"O'zbe");  // checking converts nothing
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.input);
+  Press(VK_END, {VK_CONTROL});
+  Type(L" shahar");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"Ўзбе shahar");
+  EXPECT_EQ(TextOf(h_.output), L"Ўзбе шахар");
+}
+
+TEST_F(MainWindow, SwitchingDirectionWaitsForTheNextChangeOrConvertButton) {
+  Type(L"salom");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"salom");
+  Tab(4);
+  Press(VK_DOWN);
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(IsChecked(h_.latinToCyrillic));
+  EXPECT_EQ(TextOf(h_.output), L"salom");
+  EXPECT_EQ(convertClicks_, 0);
+  // Tab reaches the checked radio button only; from it, on to the convert button.
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.convert);
+  Tab(-1);
+  ASSERT_EQ(Focus(), h_.latinToCyrillic);
+  Tab(1);
+  Press(VK_SPACE);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(convertClicks_, 1);
+  EXPECT_EQ(TextOf(h_.output), L"салом");
+  EXPECT_EQ(Focus(), h_.input);  // the conversion puts the focus into the input
+}
+
+TEST_F(MainWindow, ClearEmptiesBothBoxesAfterConvertingTheEmptyInput) {
+  Type(L"Salom");
+  ASSERT_TRUE(Settle());
+  const int changes = inputChanges_;
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.clear);
+  Press(VK_RETURN);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(clearClicks_, 1);
+  EXPECT_EQ(inputChanges_, changes + 1);  // emptying the input converted once more
+  EXPECT_EQ(TextOf(h_.input), L"");
+  EXPECT_EQ(TextOf(h_.output), L"");
+  EXPECT_EQ(Focus(), h_.input);
+  EXPECT_TRUE(IsChecked(h_.cyrillicToLatin));
+}
+
+TEST_F(MainWindow, ClearWithEmptyInputEmptiesTheOutputWithoutConverting) {
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.output);
+  Type(L"qwerty");
+  Press(VK_RETURN);
+  Type(L"x");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"qwerty\r\nx");
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.clear);
+  Press(VK_RETURN);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(clearClicks_, 1);
+  EXPECT_EQ(inputChanges_, 0);
+  EXPECT_EQ(TextOf(h_.output), L"");
+  EXPECT_EQ(Focus(), h_.input);
+  EXPECT_TRUE(IsChecked(h_.cyrillicToLatin));
+}
+
+TEST_F(MainWindow, TabCyclesThroughTheControls) {
+  const std::vector<HWND> order = {h_.output,          h_.clear,   h_.exit,
+                                   h_.cyrillicToLatin, h_.convert, h_.input};
+  for (HWND expected : order) {
+    Tab(1);
+    EXPECT_EQ(Focus(), expected);
+  }
+  for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+    Tab(-1);
+    EXPECT_EQ(Focus(), *it);
+  }
+  Tab(-1);
+  EXPECT_EQ(Focus(), h_.input);
+}
+
+TEST_F(MainWindow, FocusComesBackWhereItWas) {
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.output);
+  // Another window takes the foreground, then the user comes back.
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                 200, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  ::SetForegroundWindow(other);
+  EXPECT_TRUE(WaitFor([other] { return ::GetForegroundWindow() == other; }));
+  EXPECT_TRUE(WaitFor([this] { return ::GetActiveWindow() != h_.form; }));
+  ASSERT_TRUE(BringToFront());
+  EXPECT_TRUE(WaitFor([this] { return Focus() == h_.output; }));
+  ::DestroyWindow(other);
+  ASSERT_TRUE(BringToFront());
+  EXPECT_TRUE(WaitFor([this] { return Focus() == h_.output; }));
+}
+
+TEST_F(MainWindow, CharactersOutsideWindows1251Survive) {
+  const std::wstring emoji = L"\U0001F600";
+  Type(L"Ўқ" + emoji + L" шаҳар");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"O'қ" + emoji + L" shaҳar");
+}
+
+TEST_F(MainWindow, LongestInputGivesItsWholeOutput) {
+  // 40,000 "ш" in lines of 100: past the box's limit for typing, and the output is twice that.
+  // (In lines because Wine's rich edit lays out one paragraph of many thousand characters very
+  // slowly.)
+  std::wstring input;
+  for (int line = 0; line < 400; ++line) input += std::wstring(100, L'ш') + L"\r\n";
+  Invoke([&input] { Form1->RichEdit1.SetText(input); });
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(::GetWindowTextLengthW(h_.input), 40800);
+  const std::wstring output = TextOf(h_.output);
+  std::wstring expected;
+  for (int line = 0; line < 400; ++line) {
+    for (int i = 0; i < 100; ++i) expected += L"sh";
+    expected += L"\r\n";
+  }
+  EXPECT_EQ(output.size(), 80800u);
+  // Compared here rather than by EXPECT_EQ, whose report of two long strings is too big.
+  const auto wrong = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(wrong.first == output.end() && wrong.second == expected.end())
+      << "first difference at " << (wrong.first - output.begin());
+}
+
+TEST_F(MainWindow, SettingTheSameTextRaisesNoChange) {
+  Type(L"abc");
+  ASSERT_TRUE(Settle());
+  const int changes = inputChanges_;
+  Invoke([] { Form1->RichEdit1.SetText(L"abc"); });
+  EXPECT_EQ(inputChanges_, changes);
+  Invoke([] { Form1->RichEdit1.SetText(L"abd"); });
+  EXPECT_EQ(inputChanges_, changes + 1);
+  EXPECT_EQ(TextOf(h_.output), L"abd");
+}
+
+TEST_F(MainWindow, LineBreaksSurviveTheConversion) {
+  Type(L"Шахар");
+  Press(VK_RETURN);
+  Type(L"ер");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"Шахар\r\nер");
+  EXPECT_EQ(TextOf(h_.output), L"Shahar\r\ner");
+  EXPECT_EQ(::SendMessageW(h_.output, EM_GETLINECOUNT, 0, 0), 2);
+}
+
+// Returns the error box of the program's thread once it is up.
+HWND FindErrorBox(DWORD thread) {
+  HWND found = nullptr;
+  WaitFor([&] {
+    found = ::FindWindowW(L"#32770", L"zoriven");
+    return found && ::GetWindowThreadProcessId(found, nullptr) == thread;
+  });
+  return found;
+}
+
+BOOL CALLBACK TakeStaticText(HWND child, LPARAM lp) {
+  wchar_t cls[32];
+  ::GetClassNameW(child, cls, 32);
+  const std::wstring text = TextOf(child);
+  if (::lstrcmpiW(cls, L"Static") == 0 && !text.empty()) {
+    *reinterpret_cast<std::wstring*>(lp) = text;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The message of an error box: the text of its first static control that has one.
+std::wstring ErrorBoxMessage(HWND box) {
+  std::wstring message;
+  ::EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&message));
+  return message;
+}
+
+TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
+  toolkit::TNotifyEvent change;
+  Invoke([&change] {
+    change = Form1->RichEdit1.OnChange;
+    Form1->RichEdit1.OnChange = [](toolkit::TObject*) { throw std::bad_alloc(); };
+  });
+  Type(L"a");
+  HWND box = FindErrorBox(uiThread_);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ErrorBoxMessage(box), L"Out of memory.");
+  EXPECT_EQ(::GetWindow(box, GW_OWNER), h_.form);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([box] { return !::IsWindow(box); }));
+
+  Invoke([] {
+    Form1->BitBtn1.OnClick = [](toolkit::TObject*) { throw std::runtime_error("Test failure"); };
+  });
+  Tab(-1);
+  ASSERT_EQ(Focus(), h_.convert);
+  Press(VK_RETURN);
+  box = FindErrorBox(uiThread_);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ErrorBoxMessage(box), L"Test failure.");
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([box] { return !::IsWindow(box); }));
+
+  // The loop went on: the window still converts what is typed.
+  Invoke([&change] { Form1->RichEdit1.OnChange = change; });
+  ASSERT_TRUE(BringToFront());
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.input);
+  Press(VK_END, {VK_CONTROL});
+  Type(L"ш");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"ash");
+}
+
+TEST_F(MainWindow, TaskBarButtonCloseEndsTheProgram) {
+  ::PostMessageW(h_.app, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
+  EXPECT_EQ(exitCode_, 0);
+}
+
+TEST_F(MainWindow, CloseBoxEndsTheProgram) {
+  ::PostMessageW(h_.form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
+  EXPECT_EQ(exitCode_, 0);
+}
+
+// ---- The keys, one row each: where the focus is, the key, what must happen.
+
+enum class Place { Input, Output, Convert, Clear, Exit, Radio };
+enum class Outcome {
+  LineBreakInInput,
+  LineBreakInOutput,
+  Nothing,
+  Converted,
+  Cleared,
+  Closed,
+  TypedC
+};
+
+struct KeyCase {
+  const char* name;
+  Place place;
+  WORD key;
+  bool alt;
+  Outcome outcome;
+};
+
+// Tab presses from the input box to each place.
+int TabsTo(Place place) {
+  switch (place) {
+    case Place::Input:
+      return 0;
+    case Place::Output:
+      return 1;
+    case Place::Clear:
+      return 2;
+    case Place::Exit:
+      return 3;
+    case Place::Radio:
+      return 4;
+    case Place::Convert:
+      return -1;
+  }
+  return 0;
+}
+
+class Keys : public MainWindow, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, DoWhatTheyShould) {
+  const KeyCase& c = GetParam();
+  Type(L"salom");
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(TextOf(h_.output), L"salom");
+  const HWND places[] = {h_.input, h_.output, h_.convert, h_.clear, h_.exit, h_.cyrillicToLatin};
+  const HWND start = places[static_cast<int>(c.place)];
+  Tab(TabsTo(c.place));
+  ASSERT_EQ(Focus(), start);
+  const int changes = inputChanges_;
+
+  if (c.alt)
+    Press(c.key, {VK_MENU});
+  else
+    Press(c.key);
+  if (c.outcome == Outcome::Closed) {
+    ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
+    EXPECT_EQ(exitCode_, 0);
+    return;
+  }
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(Closed());
+  switch (c.outcome) {
+    case Outcome::LineBreakInInput:
+      EXPECT_EQ(TextOf(h_.input), L"salom\r\n");
+      EXPECT_EQ(TextOf(h_.output), L"salom\r\n");
+      EXPECT_EQ(Focus(), h_.input);
+      EXPECT_EQ(convertClicks_ + clearClicks_, 0);
+      break;
+    case Outcome::LineBreakInOutput:
+      EXPECT_EQ(TextOf(h_.input), L"salom");
+      EXPECT_EQ(TextOf(h_.output).find(L"\r\n") != std::wstring::npos, true);
+      EXPECT_EQ(TextOf(h_.output).size(), 7u);
+      EXPECT_EQ(Focus(), h_.output);
+      EXPECT_EQ(convertClicks_ + clearClicks_, 0);
+      break;
+    case Outcome::Nothing:
+      EXPECT_EQ(TextOf(h_.input), L"salom");
+      EXPECT_EQ(TextOf(h_.output), L"salom");
+      EXPECT_EQ(Focus(), start);
+      EXPECT_EQ(convertClicks_ + clearClicks_, 0);
+      EXPECT_EQ(inputChanges_, changes);
+      break;
+    case Outcome::Converted:
+      EXPECT_EQ(convertClicks_, 1);
+      EXPECT_EQ(clearClicks_, 0);
+      EXPECT_EQ(TextOf(h_.output), L"salom");
+      EXPECT_EQ(Focus(), h_.input);
+      break;
+    case Outcome::Cleared:
+      EXPECT_EQ(clearClicks_, 1);
+      EXPECT_EQ(convertClicks_, 0);
+      EXPECT_EQ(TextOf(h_.input), L"");
+      EXPECT_EQ(TextOf(h_.output), L"");
+      EXPECT_EQ(Focus(), h_.input);
+      break;
+    case Outcome::TypedC:
+      EXPECT_EQ(TextOf(h_.input), L"salomc");
+      EXPECT_EQ(TextOf(h_.output), L"salomc");
+      break;
+    case Outcome::Closed:
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Keys,
+    ::testing::Values(
+        KeyCase{"EnterInInputBreaksTheLine", Place::Input, VK_RETURN, false,
+                Outcome::LineBreakInInput},
+        KeyCase{"EnterInOutputBreaksTheLine", Place::Output, VK_RETURN, false,
+                Outcome::LineBreakInOutput},
+        KeyCase{"EscapeInInputDoesNothing", Place::Input, VK_ESCAPE, false, Outcome::Nothing},
+        KeyCase{"EscapeInOutputDoesNothing", Place::Output, VK_ESCAPE, false, Outcome::Nothing},
+        KeyCase{"EnterOnRadioConverts", Place::Radio, VK_RETURN, false, Outcome::Converted},
+        KeyCase{"EscapeOnRadioClears", Place::Radio, VK_ESCAPE, false, Outcome::Cleared},
+        KeyCase{"EnterOnConvertConverts", Place::Convert, VK_RETURN, false, Outcome::Converted},
+        KeyCase{"EnterOnClearClears", Place::Clear, VK_RETURN, false, Outcome::Cleared},
+        KeyCase{"EnterOnExitCloses", Place::Exit, VK_RETURN, false, Outcome::Closed},
+        KeyCase{"EscapeOnConvertClears", Place::Convert, VK_ESCAPE, false, Outcome::Cleared},
+        KeyCase{"EscapeOnExitClears", Place::Exit, VK_ESCAPE, false, Outcome::Cleared},
+        KeyCase{"AltCInInputCloses", Place::Input, 'C', true, Outcome::Closed},
+        KeyCase{"AltCInOutputCloses", Place::Output, 'C', true, Outcome::Closed},
+        KeyCase{"AltCOnRadioCloses", Place::Radio, 'C', true, Outcome::Closed},
+        KeyCase{"AltCOnClearCloses", Place::Clear, 'C', true, Outcome::Closed},
+        KeyCase{"COnConvertCloses", Place::Convert, 'C', false, Outcome::Closed},
+        KeyCase{"COnClearCloses", Place::Clear, 'C', false, Outcome::Closed},
+        KeyCase{"COnRadioCloses", Place::Radio, 'C', false, Outcome::Closed},
+        KeyCase{"CInInputTypes", Place::Input, 'C', false, Outcome::TypedC}),
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+
+// Not run by default: prints how long a keystroke at the end of a long text takes to reach the
+// output (median of 50), for checking by hand.
+TEST_F(MainWindow, DISABLED_KeystrokeSpeed) {
+  std::wstring text;
+  for (int line = 0; text.size() < 32000; ++line)
+    text += L"Bugun havo juda yaxshi, shahar ko'chalari odamlar bilan to'la. Qator " +
+            std::to_wstring(line) + L"\r\n";
+  text.resize(32000);
+  Invoke([&text] { Form1->RichEdit1.SetText(text); });
+  Invoke([] { Form1->RadioButton1.SetChecked(true); });
+  Press(VK_END, {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  std::vector<double> times;
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  for (int i = 0; i < 50; ++i) {
+    LARGE_INTEGER t0, t1;
+    ::QueryPerformanceCounter(&t0);
+    Type(i % 2 ? L"a" : L"s");
+    ASSERT_TRUE(Settle());
+    ::QueryPerformanceCounter(&t1);
+    times.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
+                    static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("keystroke to output, median %.1f ms, max %.1f ms\n", times[times.size() / 2],
+              times.back());
+}
+
+}  // namespace
