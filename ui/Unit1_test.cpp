@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -545,6 +546,8 @@ struct KeyCase {
   bool alt;
   Outcome outcome;
 };
+
+void PrintTo(const KeyCase& row, std::ostream* os) { *os << row.name; }
 
 // Tab presses from the input box to each place.
 int TabsTo(Place place) {
