@@ -272,7 +272,8 @@ TEST_F(ProgramImage, ImportsOnlyDllsWindowsShips) {
     std::transform(dll.begin(), dll.end(), dll.begin(), [](char c) {
       return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
-    EXPECT_NE(std::find(windows.begin(), windows.end(), dll), windows.end()) << dll;
+    EXPECT_TRUE(std::find(windows.begin(), windows.end(), dll) != windows.end())
+        << dll << " is not a DLL of Windows";
   }
 }
 

@@ -159,7 +159,7 @@ HBRUSH TLabel::OnCtlColor(HDC dc) {
   HBRUSH brush = FormBrush(hwnd_);
   LOGBRUSH lb{};
   ::GetObjectW(brush, sizeof lb, &lb);
-  ::SetTextColor(dc, font_.Spec().color);
+  ::SetTextColor(dc, font_.Desc().color);
   ::SetBkColor(dc, lb.lbColor);
   return brush;
 }
@@ -323,7 +323,7 @@ bool TBitBtn::OnDrawItem(const DRAWITEMSTRUCT& item) {
   RECT textRect{left + glyph + gap, item.rcItem.top + shift, item.rcItem.right,
                 item.rcItem.bottom + shift};
   ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, font_.Spec().color);
+  ::SetTextColor(dc, font_.Desc().color);
   UINT format = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
   if (item.itemState & ODS_NOACCEL) format |= DT_HIDEPREFIX;
   ::DrawTextW(dc, text, -1, &textRect, format);
@@ -414,7 +414,7 @@ HBRUSH TRadioButton::OnCtlColor(HDC dc) {
   HBRUSH brush = group ? group->Background() : FormBrush(hwnd_);
   LOGBRUSH lb{};
   ::GetObjectW(brush, sizeof lb, &lb);
-  ::SetTextColor(dc, font_.Spec().color);
+  ::SetTextColor(dc, font_.Desc().color);
   ::SetBkColor(dc, lb.lbColor);
   return brush;
 }
@@ -444,7 +444,7 @@ bool TGroupBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_CTLCOLORBTN:
       // The group box paints itself with what the form answers; its children ask it.
       if (Reflect(msg, wp, lp, result)) return true;
-      ::SetTextColor(reinterpret_cast<HDC>(wp), font_.Spec().color);
+      ::SetTextColor(reinterpret_cast<HDC>(wp), font_.Desc().color);
       ::SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
       result = reinterpret_cast<LRESULT>(Background());
       return true;
@@ -469,16 +469,16 @@ bool TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   }
   // Plain text: one font and colour for all of it, pasted text comes in without its formatting.
   Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
-  const FontSpec& spec = font_.Spec();
+  const FontDesc& desc = font_.Desc();
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
   format.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_COLOR | CFM_BOLD | CFM_ITALIC |
                   CFM_UNDERLINE | CFM_STRIKEOUT;
-  format.dwEffects = spec.bold ? CFE_BOLD : 0;
-  format.yHeight = ::MulDiv(std::abs(spec.height), 1440, 96);  // twips
-  format.crTextColor = spec.color;
+  format.dwEffects = desc.bold ? CFE_BOLD : 0;
+  format.yHeight = ::MulDiv(std::abs(desc.height), 1440, 96);  // twips
+  format.crTextColor = desc.color;
   format.bCharSet = RUSSIAN_CHARSET;
-  ::lstrcpynW(format.szFaceName, spec.face, LF_FACESIZE);
+  ::lstrcpynW(format.szFaceName, desc.face, LF_FACESIZE);
   Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
   Send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
   Send(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(extra.background)));

@@ -31,7 +31,7 @@ struct ControlArgs {
   HWND parent = nullptr;
   const wchar_t* text = L"";
   Bounds bounds;
-  FontSpec font;
+  FontDesc font;
   bool tabStop = true;
   int id = 0;  // 0: the next free one
 };
@@ -49,7 +49,7 @@ class TControl : public TObject, public CWindow {
   // Hands a parent's message to the control it concerns. True when a control took it.
   static bool Reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
-  const FontSpec& FontSpecOf() const { return font_.Spec(); }
+  const FontDesc& FontOf() const { return font_.Desc(); }
 
   // Reflected notifications; each returns true when it handled the message.
   virtual bool OnCommand(WORD /*code*/) { return false; }

@@ -18,7 +18,7 @@ namespace toolkit {
 struct FormArgs {
   const wchar_t* caption = L"";
   Bounds bounds;  // outer position and size, 96-DPI pixels
-  FontSpec font;
+  FontDesc font;
   int color = COLOR_BTNFACE;  // background, a system colour index
 };
 

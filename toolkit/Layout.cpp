@@ -12,18 +12,18 @@ int ScreenDpi() {
   return dpi;
 }
 
-void Font::Create(const FontSpec& spec) {
+void Font::Create(const FontDesc& desc) {
   Reset();
-  spec_ = spec;
+  desc_ = desc;
   LOGFONTW lf{};
-  lf.lfHeight = Scale(spec.height);
-  lf.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfHeight = Scale(desc.height);
+  lf.lfWeight = desc.bold ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = RUSSIAN_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  ::lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
+  ::lstrcpynW(lf.lfFaceName, desc.face, LF_FACESIZE);
   font_ = ::CreateFontIndirectW(&lf);
 }
 

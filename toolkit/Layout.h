@@ -16,7 +16,7 @@ struct Bounds {
 
 // A font as a form describes it. `height` is a character height in 96-DPI pixels, negative as in
 // LOGFONT::lfHeight.
-struct FontSpec {
+struct FontDesc {
   const wchar_t* face = L"MS Sans Serif";
   int height = -11;
   bool bold = false;
@@ -29,7 +29,7 @@ int ScreenDpi();
 // A 96-DPI length on this screen.
 inline int Scale(int value) { return ::MulDiv(value, ScreenDpi(), 96); }
 
-// Owns one GDI font made from a FontSpec, in the Cyrillic character set.
+// Owns one GDI font made from a FontDesc, in the Cyrillic character set.
 class Font {
  public:
   Font() = default;
@@ -37,14 +37,14 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  void Create(const FontSpec& spec);
+  void Create(const FontDesc& desc);
   void Reset();
   HFONT Handle() const { return font_; }
-  const FontSpec& Spec() const { return spec_; }
+  const FontDesc& Desc() const { return desc_; }
 
  private:
   HFONT font_ = nullptr;
-  FontSpec spec_;
+  FontDesc desc_;
 };
 
 }  // namespace toolkit

@@ -8,22 +8,22 @@ namespace {
 
 using toolkit::Bounds;
 using toolkit::ControlArgs;
-using toolkit::FontSpec;
+using toolkit::FontDesc;
 using toolkit::TBitBtnKind;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-const FontSpec kHintFont{L"MS Sans Serif", -19, true, kBlue};
-const FontSpec kInputFont{L"Comic Sans MS", -13, true, kRed};
-const FontSpec kOutputFont{L"Times New Roman", -15, false, kBlack};
-const FontSpec kButtonFont{L"Comic Sans MS", -16, false, kBlue};
-const FontSpec kExitFont{L"Comic Sans MS", -16, false, kRed};
-const FontSpec kGroupFont{L"MS Sans Serif", -13, false, kRed};
-const FontSpec kRadioFont{L"MS Sans Serif", -13, true, kBlack};
+const FontDesc kHintFont{L"MS Sans Serif", -19, true, kBlue};
+const FontDesc kInputFont{L"Comic Sans MS", -13, true, kRed};
+const FontDesc kOutputFont{L"Times New Roman", -15, false, kBlack};
+const FontDesc kButtonFont{L"Comic Sans MS", -16, false, kBlue};
+const FontDesc kExitFont{L"Comic Sans MS", -16, false, kRed};
+const FontDesc kGroupFont{L"MS Sans Serif", -13, false, kRed};
+const FontDesc kRadioFont{L"MS Sans Serif", -13, true, kBlack};
 
-ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontSpec& font) {
+ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontDesc& font) {
   ControlArgs args;
   args.text = text;
   args.bounds = bounds;
