@@ -1,0 +1,15 @@
+# keystroke_bench: how long a keystroke takes to reach the output box, with the real window.
+# Not a test (it only prints figures); run it by hand:
+#   cmake --build BUILD --target run_keystroke_bench
+# or see the command at the top of keystroke_bench.cpp.
+add_executable(keystroke_bench keystroke_bench.cpp)
+# The program's icon and manifest, so the bench gets the same controls as the program.
+zoriven_add_resources(keystroke_bench keystroke_bench.rc
+  ${PROJECT_SOURCE_DIR}/app/zoriven.ico ${PROJECT_SOURCE_DIR}/app/zoriven.manifest)
+target_link_libraries(keystroke_bench PRIVATE zoriven_ui zoriven_warnings)
+add_custom_target(run_keystroke_bench
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh run ${CMAKE_BINARY_DIR}/wine-prefix
+          ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:keystroke_bench>
+  DEPENDS keystroke_bench
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  USES_TERMINAL VERBATIM)
