@@ -561,8 +561,10 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   CHARRANGE selection{};
   Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
 
-  const bool redraw = IsVisible();
-  if (redraw) Send(WM_SETREDRAW, FALSE);
+  // Not drawn while the selection jumps to the span and back: each jump would scroll the box
+  // and paint it.
+  const bool visible = IsVisible();
+  if (visible) Send(WM_SETREDRAW, FALSE);
   CHARRANGE target{from, to};
   Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&target));
   Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
@@ -571,14 +573,37 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   auto moved = [&](LONG pos) { return pos >= to ? pos + delta : std::min(pos, from); };
   CHARRANGE back{moved(selection.cpMin), moved(selection.cpMax)};
   Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&back));
+  POINT jumped{};
+  Send(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&jumped));
+  if (visible) Send(WM_SETREDRAW, TRUE);
+  // Scrolling back also brings the scroll bars up to date with the new text (skipped while the
+  // box was not drawn).
   Send(EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
-  if (redraw) {
-    Send(WM_SETREDRAW, TRUE);
-    ::InvalidateRect(hwnd_, nullptr, TRUE);
+  if (visible) {
+    if (jumped.x != scroll.x || jumped.y != scroll.y) {
+      // The box scrolled pixels it had not drawn: draw it all again.
+      ::InvalidateRect(hwnd_, nullptr, FALSE);
+    } else {
+      InvalidateFrom(from);
+    }
   }
 
   shown_.swap(normalized_);
   Remember();
+}
+
+void TRichEdit::InvalidateFrom(LONG position) const {
+  // From the line before the one holding `position` (a word may move back up to it) down.
+  const auto line = static_cast<LONG>(Send(EM_EXLINEFROMCHAR, 0, position));
+  const auto first =
+      static_cast<LONG>(Send(EM_LINEINDEX, static_cast<WPARAM>(std::max(0L, line - 1))));
+  POINTL at{};
+  Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), first);
+  RECT rc;
+  ClientRect(rc);
+  if (at.y >= rc.bottom) return;  // below what the box shows: nothing to draw
+  rc.top = std::max<LONG>(rc.top, at.y);
+  ::InvalidateRect(hwnd_, &rc, FALSE);
 }
 
 bool TRichEdit::OnCommand(WORD code) {

@@ -191,6 +191,8 @@ class TRichEdit : public TControl {
   const std::wstring& Current();
   void Remember();
   void EnsureLimit(size_t length);
+  // Has the box draw again what may have changed from `position` on.
+  void InvalidateFrom(LONG position) const;
 
   std::wstring shown_;  // the box's text as the layer last put it in (CR LF form)
   bool shownValid_ = false;
