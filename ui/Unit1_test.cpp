@@ -107,7 +107,9 @@ class MainWindow : public ::testing::Test {
     markerSeen = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ui_ = std::thread([this] { UiThread(); });
     ASSERT_EQ(::WaitForSingleObject(ready_, kWaitMs), WAIT_OBJECT_0);
-    ASSERT_TRUE(BringToFront());
+    if (showCmd_ != SW_SHOWMINNOACTIVE) {
+      ASSERT_TRUE(BringToFront());
+    }
     // The handlers under watch: counted, then run as before.
     Invoke([this] {
       auto convert = Form1->BitBtn1.OnClick;
@@ -149,7 +151,7 @@ class MainWindow : public ::testing::Test {
   void UiThread() {
     Application.Initialize();
     Application.Title(L"zoriven");
-    Application.ShowCmd = SW_SHOWNORMAL;
+    Application.ShowCmd = showCmd_;
     Application.CreateForm(Form1);
     h_ = {Form1->Handle(),
           Application.Handle(),
@@ -227,6 +229,7 @@ class MainWindow : public ::testing::Test {
     ASSERT_TRUE(Settle());
   }
 
+  int showCmd_ = SW_SHOWNORMAL;  // how the program was asked to show its window
   HANDLE ready_ = nullptr;
   HANDLE done_ = nullptr;
   std::thread ui_;
@@ -470,6 +473,23 @@ BOOL CALLBACK TakeStaticText(HWND child, LPARAM lp) {
   return TRUE;
 }
 
+BOOL CALLBACK FindStopIcon(HWND child, LPARAM lp) {
+  const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+  if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && icon &&
+      icon == ::LoadIconW(nullptr, IDI_HAND)) {
+    *reinterpret_cast<bool*>(lp) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether the box shows the stop icon (MB_ICONSTOP).
+bool HasStopIcon(HWND box) {
+  bool found = false;
+  ::EnumChildWindows(box, FindStopIcon, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // The message of an error box: the text of its first static control that has one.
 std::wstring ErrorBoxMessage(HWND box) {
   std::wstring message;
@@ -488,6 +508,7 @@ TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(ErrorBoxMessage(box), L"Out of memory.");
   EXPECT_EQ(::GetWindow(box, GW_OWNER), h_.form);
+  EXPECT_TRUE(HasStopIcon(box));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([box] { return !::IsWindow(box); }));
 
@@ -524,6 +545,33 @@ TEST_F(MainWindow, CloseBoxEndsTheProgram) {
   ::PostMessageW(h_.form, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
   EXPECT_EQ(exitCode_, 0);
+}
+
+class StartedMaximized : public MainWindow {
+ protected:
+  StartedMaximized() { showCmd_ = SW_SHOWMAXIMIZED; }
+};
+
+TEST_F(StartedMaximized, OpensMaximized) {
+  EXPECT_TRUE(::IsZoomed(h_.form));
+  EXPECT_EQ(Focus(), h_.input);
+}
+
+class StartedMinimized : public MainWindow {
+ protected:
+  StartedMinimized() { showCmd_ = SW_SHOWMINNOACTIVE; }
+};
+
+TEST_F(StartedMinimized, StartsMinimizedAndOpensOnRestore) {
+  EXPECT_TRUE(::IsIconic(h_.app));
+  EXPECT_FALSE(::IsWindowVisible(h_.form));
+  ::SendMessageW(h_.app, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(WaitFor([this] { return ::IsWindowVisible(h_.form) && !::IsIconic(h_.app); }));
+  ASSERT_TRUE(BringToFront());
+  EXPECT_TRUE(WaitFor([this] { return Focus() == h_.input; }));
+  Type(L"Ш");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"SH");
 }
 
 // ---- The keys, one row each: where the focus is, the key, what must happen.
