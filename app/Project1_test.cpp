@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "testing.h"
+
 namespace {
+
+using toolkit::testing::Key;
+using toolkit::testing::Send;
+using toolkit::testing::TextOf;
 
 // Generous bounds for waits (never a measure of speed): Wine may be slow to start a program.
 constexpr DWORD kWaitMs = 30000;
@@ -24,18 +30,7 @@ std::wstring ProgramPath() {
 
 template <class Condition>
 bool WaitFor(Condition condition) {
-  const DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > kWaitMs) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
-
-std::wstring TextOf(HWND hwnd) {
-  wchar_t text[256] = L"";
-  ::GetWindowTextW(hwnd, text, 256);
-  return text;
+  return toolkit::testing::WaitFor(condition, kWaitMs);
 }
 
 std::wstring ClassOf(HWND hwnd) {
@@ -84,18 +79,6 @@ HWND FindChild(HWND parent, const std::wstring& text) {
   Search search{text};
   ::EnumChildWindows(parent, Match, reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-void Send(std::vector<INPUT> inputs) {
-  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-INPUT Key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return in;
 }
 
 // How the user closes the program.

@@ -8,6 +8,7 @@ foreach(_test pe_check_tests program_tests)
   target_compile_definitions(${_test} PRIVATE
     ZORIVEN_EXE="$<TARGET_FILE:zoriven>" UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
     _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_include_directories(${_test} PRIVATE ${PROJECT_SOURCE_DIR}/toolkit)
   target_link_libraries(${_test} PRIVATE zoriven_warnings GTest::gtest_main)
 endforeach()
 

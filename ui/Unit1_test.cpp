@@ -17,7 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "testing.h"
+
 using toolkit::Application;
+using toolkit::testing::Key;
+using toolkit::testing::Send;
+using toolkit::testing::TextOf;
+using toolkit::testing::UnicodeKey;
 
 namespace {
 
@@ -45,34 +51,6 @@ LRESULT CALLBACK InvokeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
   return ::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-INPUT Key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return in;
-}
-
-INPUT UnicodeKey(wchar_t unit, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wScan = static_cast<WORD>(unit);
-  in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
-  return in;
-}
-
-void Send(std::vector<INPUT> inputs) {
-  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-std::wstring TextOf(HWND hwnd) {
-  const int n = ::GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  const int got = ::GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<size_t>(std::max(got, 0)));
-  return text;
-}
-
 bool IsChecked(HWND radio) { return ::SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 RECT ClientBounds(HWND control) {
@@ -85,12 +63,7 @@ RECT ClientBounds(HWND control) {
 // Polls `condition` until it holds or the wait is over.
 template <class Condition>
 bool WaitFor(Condition condition) {
-  const DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > kWaitMs) return false;
-    ::Sleep(10);
-  }
-  return true;
+  return toolkit::testing::WaitFor(condition, kWaitMs);
 }
 
 // The controls, found once the window is up.
@@ -708,34 +681,5 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"COnRadioCloses", Place::Radio, 'C', false, Outcome::Closed},
         KeyCase{"CInInputTypes", Place::Input, 'C', false, Outcome::TypedC}),
     [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
-
-// Not run by default: prints how long a keystroke at the end of a long text takes to reach the
-// output (median of 50), for checking by hand.
-TEST_F(MainWindow, DISABLED_KeystrokeSpeed) {
-  std::wstring text;
-  for (int line = 0; text.size() < 32000; ++line)
-    text += L"Bugun havo juda yaxshi, shahar ko'chalari odamlar bilan to'la. Qator " +
-            std::to_wstring(line) + L"\r\n";
-  text.resize(32000);
-  Invoke([&text] { Form1->RichEdit1.SetText(text); });
-  Invoke([] { Form1->RadioButton1.SetChecked(true); });
-  Press(VK_END, {VK_CONTROL});
-  ASSERT_TRUE(Settle());
-  std::vector<double> times;
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  for (int i = 0; i < 50; ++i) {
-    LARGE_INTEGER t0, t1;
-    ::QueryPerformanceCounter(&t0);
-    Type(i % 2 ? L"a" : L"s");
-    ASSERT_TRUE(Settle());
-    ::QueryPerformanceCounter(&t1);
-    times.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
-                    static_cast<double>(frequency.QuadPart));
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("keystroke to output, median %.1f ms, max %.1f ms\n", times[times.size() / 2],
-              times.back());
-}
 
 }  // namespace

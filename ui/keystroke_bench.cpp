@@ -36,6 +36,7 @@
 
 #include "Unit1.h"
 #include "sample_text.h"
+#include "testing.h"
 #include "unicode_edge.h"
 
 using toolkit::Application;
@@ -89,14 +90,6 @@ double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
     return static_cast<double>(f.QuadPart);
   }();
   return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
-}
-
-INPUT Key(wchar_t unit, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wScan = static_cast<WORD>(unit);
-  in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
-  return in;
 }
 
 // Uzbek prose of `length` UTF-16 units, from the engine's sample: broken into lines of at most
@@ -157,7 +150,8 @@ void Run(const Case& c) {
   std::wstring typed;
   for (int i = 0; i < c.keystrokes; ++i) {
     const wchar_t unit = c.keys[static_cast<size_t>(i) % c.keys.size()];
-    INPUT keys[2] = {Key(unit, false), Key(unit, true)};
+    INPUT keys[2] = {toolkit::testing::UnicodeKey(unit, false),
+                     toolkit::testing::UnicodeKey(unit, true)};
     LARGE_INTEGER sent, painted;
     ::QueryPerformanceCounter(&sent);
     ::SendInput(2, keys, sizeof(INPUT));
