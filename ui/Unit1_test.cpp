@@ -343,6 +343,50 @@ TEST_F(MainWindow, ClearWithEmptyInputEmptiesTheOutputWithoutConverting) {
   EXPECT_TRUE(IsChecked(h_.cyrillicToLatin));
 }
 
+TEST_F(MainWindow, ResizingMovesNothingAndASmallWindowScrolls) {
+  const RECT input = ClientBounds(h_.input), exit = ClientBounds(h_.exit);
+  RECT window;
+  ::GetWindowRect(h_.form, &window);
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  auto resize = [this](int width, int height) {
+    Invoke([this, width, height] {
+      ::SetWindowPos(h_.form, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    });
+  };
+  auto scrollBars = [this] {
+    return ::GetWindowLongW(h_.form, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
+  };
+
+  resize(900, 700);
+  EXPECT_TRUE(same(ClientBounds(h_.input), input));
+  EXPECT_TRUE(same(ClientBounds(h_.exit), exit));
+  EXPECT_EQ(scrollBars(), 0);
+
+  resize(300, 250);
+  EXPECT_EQ(scrollBars(), WS_HSCROLL | WS_VSCROLL);
+  EXPECT_TRUE(same(ClientBounds(h_.input), input));
+  // Scrolled to the bottom right, the exit button comes into view, its size unchanged.
+  Invoke([this] {
+    ::SendMessageW(h_.form, WM_VSCROLL, SB_BOTTOM, 0);
+    ::SendMessageW(h_.form, WM_HSCROLL, SB_RIGHT, 0);
+  });
+  const RECT scrolled = ClientBounds(h_.exit);
+  RECT client;
+  ::GetClientRect(h_.form, &client);
+  EXPECT_LT(scrolled.top, exit.top);
+  EXPECT_LE(scrolled.bottom, client.bottom);
+  EXPECT_LE(scrolled.right, client.right);
+  EXPECT_EQ(scrolled.right - scrolled.left, exit.right - exit.left);
+  EXPECT_EQ(scrolled.bottom - scrolled.top, exit.bottom - exit.top);
+
+  // Back to its size, nothing is scrolled and the scroll bars are gone.
+  resize(window.right - window.left, window.bottom - window.top);
+  EXPECT_EQ(scrollBars(), 0);
+  EXPECT_TRUE(same(ClientBounds(h_.exit), exit));
+}
+
 TEST_F(MainWindow, TabCyclesThroughTheControls) {
   const std::vector<HWND> order = {h_.output,          h_.clear,   h_.exit,
                                    h_.cyrillicToLatin, h_.convert, h_.input};
