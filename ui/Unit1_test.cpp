@@ -402,6 +402,30 @@ TEST_F(MainWindow, TabCyclesThroughTheControls) {
   EXPECT_EQ(Focus(), h_.input);
 }
 
+// The focused button shows the default-button border; away from the buttons, "Bajarish" does.
+TEST_F(MainWindow, DefaultButtonBorderFollowsTheFocus) {
+  auto bordered = [this] {
+    std::vector<bool> shows;
+    Invoke([&shows] {
+      shows = {Form1->BitBtn1.ShowsDefault(), Form1->BitBtn2.ShowsDefault(),
+               Form1->BitBtn3.ShowsDefault()};
+    });
+    return shows;
+  };
+  auto defId = [this] { return LOWORD(::SendMessageW(h_.form, DM_GETDEFID, 0, 0)); };
+  EXPECT_EQ(bordered(), (std::vector<bool>{true, false, false}));  // focus in the input box
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.clear);
+  EXPECT_EQ(bordered(), (std::vector<bool>{false, true, false}));
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.exit);
+  EXPECT_EQ(bordered(), (std::vector<bool>{false, false, true}));
+  Tab(1);
+  ASSERT_EQ(Focus(), h_.cyrillicToLatin);
+  EXPECT_EQ(bordered(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(defId(), ::GetDlgCtrlID(h_.convert));
+}
+
 TEST_F(MainWindow, FocusComesBackWhereItWas) {
   Tab(1);
   ASSERT_EQ(Focus(), h_.output);
