@@ -168,14 +168,14 @@ class Converter {
   bool ConvertText(FILE* in, const std::string& name, std::string& error) {
     for (;;) {
       errno = 0;
-      const size_t n = std::fread(chunk_.get(), 1, kChunkSize, in);
-      if (n > 0 && !Convert(std::string_view(chunk_.get(), n), name, error)) return false;
-      if (n < kChunkSize) {
-        if (std::ferror(in)) {
-          error = name + ": read error: " + ErrorText(errno);
-          return false;
-        }
-        break;
+      const long n = ReadSome(in, chunk_.get(), kChunkSize);
+      if (n < 0) {
+        error = name + ": read error: " + ErrorText(errno);
+        return false;
+      }
+      if (n == 0) break;
+      if (!Convert(std::string_view(chunk_.get(), static_cast<size_t>(n)), name, error)) {
+        return false;
       }
     }
     if (utf8_ && !decoder_.Finish()) {
@@ -214,7 +214,8 @@ class Converter {
     }
     if (data.empty()) return true;
     errno = 0;
-    if (std::fwrite(data.data(), 1, data.size(), out_) != data.size()) {
+    // Flushed at once: what a pipe brought goes out as soon as it is converted.
+    if (std::fwrite(data.data(), 1, data.size(), out_) != data.size() || std::fflush(out_) != 0) {
       error = outName_ + ": write error: " + ErrorText(errno);
       return false;
     }

@@ -20,6 +20,10 @@ void PrepareStandardStreams();
 // Opens a file for reading in binary mode; nullptr and the reason in `why` on failure.
 FILE* OpenForReading(const std::string& path, std::string& why);
 
+// Reads what `in` has ready, up to `capacity` bytes, without waiting to fill the buffer (so a
+// pipe's data is converted as it comes); 0 at the end, -1 with errno set on a read error.
+long ReadSome(FILE* in, char* buffer, size_t capacity);
+
 // An output file being written. When `tempPath` is set the data goes to that new file next to
 // the destination, which replaces the destination only once everything has been written.
 struct PendingOutput {

@@ -34,6 +34,13 @@ FILE* OpenForReading(const std::string& path, std::string& why) {
   return f;
 }
 
+long ReadSome(FILE* in, char* buffer, size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(fileno(in), buffer, capacity);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
 bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why) {
   out = PendingOutput{};
   struct stat st;

@@ -120,6 +120,10 @@ FILE* OpenForReading(const std::string& path, std::string& why) {
   return f;
 }
 
+long ReadSome(FILE* in, char* buffer, size_t capacity) {
+  return _read(_fileno(in), buffer, static_cast<unsigned>(capacity));
+}
+
 bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why) {
   out = PendingOutput{};
   const std::wstring wtarget = Widen(target);

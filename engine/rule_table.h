@@ -95,6 +95,9 @@ BranchList BranchesOf(RuleSet rules);
 // Whether the rule set has an entry for the byte (otherwise it is copied through).
 bool HasRule(RuleSet rules, uint8_t byte);
 
+// How many bytes after the current one the byte's rule may read: 0, 1 or 2.
+int Reach(RuleSet rules, uint8_t byte);
+
 // The output for one byte, interpreting the branch list directly.
 Output Apply(RuleSet rules, const Context& at);
 

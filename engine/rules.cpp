@@ -206,6 +206,7 @@ constexpr Branch kCyrillicToLatin[] = {
 struct Index {
   uint8_t first[256]{};
   uint8_t count[256]{};
+  uint8_t reach[256]{};  // how far ahead the byte's branches read
 };
 
 template <size_t N>
@@ -216,6 +217,12 @@ Index MakeIndex(const Branch (&table)[N]) {
     const uint8_t in = table[i].input;
     if (index.count[in] == 0) index.first[in] = static_cast<uint8_t>(i);
     ++index.count[in];
+    const Test test = table[i].test;
+    const uint8_t reach =
+        test == Test::kNextAfterNext                                                     ? 2
+        : test == Test::kNext || test == Test::kPrevOrNext || test == Test::kPrevAndNext ? 1
+                                                                                         : 0;
+    if (reach > index.reach[in]) index.reach[in] = reach;
   }
   return index;
 }
@@ -233,6 +240,8 @@ BranchList BranchesOf(RuleSet rules) {
 }
 
 bool HasRule(RuleSet rules, uint8_t byte) { return IndexOf(rules).count[byte] != 0; }
+
+int Reach(RuleSet rules, uint8_t byte) { return IndexOf(rules).reach[byte]; }
 
 Output Apply(RuleSet rules, const Context& at) {
   const Index& index = IndexOf(rules);

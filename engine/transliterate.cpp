@@ -257,12 +257,14 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
 void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
   if (piece.size() < 3) {  // too short to stand alone: gather it with the held bytes
     window_.append(piece);
-    if (window_.size() < 3) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-    detail::AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_,
-                        out);
-    window_.erase(0, window_.size() - 3);
-    hasPrev_ = true;
+    if (window_.size() >= 3) {
+      const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
+      detail::AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2,
+                          !hasPrev_, out);
+      window_.erase(0, window_.size() - 3);
+      hasPrev_ = true;
+    }
+    EmitSettled(out);
     return;
   }
   // The held bytes and the piece's first byte need bytes from both sides: convert them in a
@@ -274,6 +276,26 @@ void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
   detail::AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
   window_.assign(piece.substr(piece.size() - 3));
+  hasPrev_ = true;
+  EmitSettled(out);
+}
+
+// Converts the held bytes whose output nothing still to come can change: those whose rule reads
+// no further than the bytes already here (a line break, or a letter before it that does not
+// look two ahead), in order.
+void StreamTransliterator::EmitSettled(std::string& out) {
+  const size_t first = hasPrev_ ? 1 : 0;
+  const size_t held = window_.size() - first;
+  size_t settled = 0;
+  while (settled < held) {
+    const auto byte = static_cast<uint8_t>(window_[first + settled]);
+    if (static_cast<size_t>(rules::Reach(rules_, byte)) > held - settled - 1) break;
+    ++settled;
+  }
+  if (settled == 0) return;
+  const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
+  detail::AppendRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, out);
+  window_.erase(0, first + settled - 1);  // the last converted byte stays, as P of the next
   hasPrev_ = true;
 }
 

@@ -18,7 +18,8 @@ void AppendTransliteration(RuleSet rules, std::string_view text, std::string& ou
 
 // Converts one text that arrives in pieces. The output of all Feed calls and the final Finish
 // is byte for byte what Transliterate gives for the whole text; memory stays bounded by the
-// largest piece. A byte is converted once the two bytes after it have arrived (or at Finish).
+// largest piece. A byte is converted as soon as the bytes its rule reads after it have arrived
+// (at most two), so a line that ends in a line break comes out whole with it.
 class StreamTransliterator {
  public:
   explicit StreamTransliterator(RuleSet rules) : rules_(rules) {}
@@ -29,8 +30,10 @@ class StreamTransliterator {
   void Finish(std::string& out);
 
  private:
+  void EmitSettled(std::string& out);
+
   RuleSet rules_;
-  std::string window_;    // the byte before the held ones (unless at the start), then held bytes
+  std::string window_;    // the last converted byte (unless at the start), then held bytes
   bool hasPrev_ = false;  // whether window_ begins with an already converted byte
 };
 

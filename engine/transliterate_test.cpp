@@ -192,5 +192,27 @@ TEST(StreamTransliterator, PiecesGiveTheWholeTextResult) {
   }
 }
 
+// What comes through a pipe line by line goes out line by line: a byte is held back only while
+// its rule may still read a byte that has not arrived.
+TEST(StreamTransliterator, ALineComesOutWithItsLineBreak) {
+  StreamTransliterator toLatin(CyrillicToLatin);
+  std::string out;
+  toLatin.Feed(Cp("Салом\n"), out);
+  EXPECT_EQ(out, "Salom\n");
+  toLatin.Feed(Cp("Я"), out);  // "Ya" or "YA": up to the next byte
+  EXPECT_EQ(out, "Salom\n");
+  toLatin.Feed(Cp("ш\n"), out);
+  EXPECT_EQ(out, "Salom\nYash\n");
+
+  StreamTransliterator toCyrillic(LatinToCyrillic);
+  out.clear();
+  toCyrillic.Feed("bir\n", out);
+  EXPECT_EQ(Utf(out), "бир\n");
+  toCyrillic.Feed("toy\n", out);  // "y" may read two ahead: it waits
+  EXPECT_EQ(Utf(out), "бир\nто");
+  toCyrillic.Finish(out);
+  EXPECT_EQ(Utf(out), "бир\nтой\n");
+}
+
 }  // namespace
 }  // namespace zoriven
