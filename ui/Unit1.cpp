@@ -101,7 +101,8 @@ void TForm1::FormActivate(toolkit::TObject* /*Sender*/) { RichEdit1.SetFocus(); 
 void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
   RichEdit1.GetText(input_);
   zoriven::FromUtf16(std::wstring_view(input_), edge_);
-  text.assign(edge_.text);
+  // Handed over without a copy; only the stand-ins' originals are needed again, for the output.
+  text.swap(edge_.text);
 }
 
 bool TForm1::LatinToCyrillicChosen() { return RadioButton1.Checked(); }

@@ -44,7 +44,7 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   // Kept between requests so typing does not reallocate them at every keystroke.
   std::wstring input_;
   std::wstring output_;
-  zoriven::EdgeText edge_;  // the input in Windows-1251, with the characters it stood in for
+  zoriven::EdgeText edge_;  // the input read last: its stand-ins' originals (its text moves on)
 };
 
 extern TForm1* Form1;
