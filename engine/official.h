@@ -1,0 +1,53 @@
+// The official Uzbek Latin alphabet (1995) and its spelling rules, in both directions.
+//
+// Unlike the classic rule tables, which read Windows-1251 bytes, these rules read Unicode text
+// and look at whole words (the start of a word, the letter before, an exception list), so a
+// word is converted once it is complete.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rules.h"
+
+namespace zoriven {
+
+// Which spelling rules a conversion follows: the classic byte tables (the default) or the
+// official alphabet.
+enum class Spelling : unsigned char { kClassic, kOfficial };
+
+// How the official rules write the apostrophes: ʻ (U+02BB) in oʻ/gʻ and ʼ (U+02BC) for the hard
+// sign, or the ASCII "'" for both.
+enum class Apostrophe : unsigned char { kModifier, kAscii };
+
+// Converts one UTF-8 text that arrives in pieces by the official rules. The output of all Feed
+// calls and the final Finish is byte for byte the conversion of the whole text; memory stays
+// bounded by the largest piece and the longest word.
+class OfficialStream {
+ public:
+  OfficialStream(RuleSet direction, Apostrophe apostrophe);
+  ~OfficialStream();
+  OfficialStream(const OfficialStream&) = delete;
+  OfficialStream& operator=(const OfficialStream&) = delete;
+
+  // Appends the conversion of everything that no longer depends on what follows; false on
+  // invalid UTF-8.
+  bool Feed(std::string_view utf8, std::string& out);
+  // Appends the rest and starts over with a new text; false if the text ends inside a UTF-8
+  // sequence.
+  bool Finish(std::string& out);
+  // Offset from the start of the text of the invalid sequence's first byte.
+  uint64_t ErrorOffset() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Converts a whole UTF-16 text (the window's) by the official rules into `out`.
+void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u16string_view in,
+                                std::u16string& out);
+
+}  // namespace zoriven
