@@ -1,28 +1,232 @@
-// Placeholder: passes the text through unchanged until the official rules are written.
+// The official rules over a text: UTF-8 (or UTF-16) decoding, cutting into words, and each word
+// converted as soon as the character after it shows that it is complete.
 #include "official.h"
 
-#include "unicode_edge.h"
+#include <cstring>
+
+#include "official_rules.h"
 
 namespace zoriven {
+namespace {
+
+using official::ConvertRules;
+using official::ConvertWord;
+using official::IsApostrophe;
+using official::IsLetter;
+using official::PutUtf8;
+
+// A word longer than this is not a word of the language: it is converted by the rules alone, a
+// part at a time, so that memory stays bounded whatever the input.
+constexpr size_t kLongestWord = 64;
+
+// Cuts characters into words and converts each word once it is complete.
+class WordCutter {
+ public:
+  WordCutter(RuleSet direction, Apostrophe apostrophe)
+      : direction_(direction), apostrophe_(apostrophe) {}
+
+  void Push(char32_t c, std::string& out) {
+    if (IsLetter(c) || (size_ > 0 && direction_ == LatinToCyrillic && IsApostrophe(c))) {
+      if (size_ == kLongestWord) ConvertPart(out);
+      word_[size_++] = c;
+      return;
+    }
+    EndWord(out);
+    PutUtf8(c, out);
+  }
+
+  // Converts the word in progress, if any: the text ends or a non-letter follows.
+  void EndWord(std::string& out) {
+    if (size_ == 0) return;
+    if (cut_) {
+      ConvertRules(direction_, apostrophe_, word_, size_, before_, true, out);
+    } else {
+      ConvertWord(direction_, apostrophe_, word_, size_, out);
+    }
+    Clear();
+  }
+
+  bool InWord() const { return size_ > 0; }
+
+  // Drops the word in progress (the text was invalid).
+  void Clear() {
+    size_ = 0;
+    before_ = 0;
+    cut_ = false;
+  }
+
+ private:
+  // Converts what the rules can of an overlong word and keeps the rest.
+  void ConvertPart(std::string& out) {
+    const size_t done = ConvertRules(direction_, apostrophe_, word_, size_, before_, false, out);
+    before_ = word_[done - 1];
+    std::memmove(word_, word_ + done, (size_ - done) * sizeof(char32_t));
+    size_ -= done;
+    cut_ = true;
+  }
+
+  const RuleSet direction_;
+  const Apostrophe apostrophe_;
+  char32_t word_[kLongestWord];
+  size_t size_ = 0;
+  char32_t before_ = 0;  // the character before word_[0] in a cut word
+  bool cut_ = false;     // part of the word has gone out already
+};
+
+// Decodes one UTF-8 sequence from p[0, avail): its length, 0 if valid so far but incomplete, -1
+// if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing continuation).
+int DecodeSequence(const unsigned char* p, size_t avail, char32_t& ch) {
+  const unsigned char lead = p[0];
+  int size = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead < 0xE0) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    size = 3;
+    lo = lead == 0xE0 ? 0xA0 : 0x80;
+    hi = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    size = 4;
+    lo = lead == 0xF0 ? 0x90 : 0x80;
+    hi = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return -1;
+  }
+  ch = lead & (0x7F >> size);
+  for (int k = 1; k < size; ++k) {
+    if (static_cast<size_t>(k) == avail) return 0;
+    const unsigned char b = p[k];
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
+    ch = (ch << 6) | (b & 0x3F);
+  }
+  return size;
+}
+
+}  // namespace
 
 struct OfficialStream::State {
-  RuleSet direction;
-  Apostrophe apostrophe;
+  State(RuleSet direction, Apostrophe apostrophe) : words(direction, apostrophe) {}
+  WordCutter words;
+  unsigned char pending[4] = {};
+  size_t pendingSize = 0;
+  uint64_t offset = 0;  // text offset of the first byte not yet decoded (pending bytes included)
+  uint64_t errorOffset = 0;
+  bool failed = false;
 };
 
 OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
-    : state_(new State{direction, apostrophe}) {}
+    : state_(new State(direction, apostrophe)) {}
 OfficialStream::~OfficialStream() = default;
 
 bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
-  out.append(utf8);
+  State& s = *state_;
+  if (s.failed) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  out.reserve(out.size() + 2 * n + 4 * kLongestWord);
+  size_t i = 0;
+  // A sequence that the previous piece began.
+  while (s.pendingSize > 0 && i < n) {
+    s.pending[s.pendingSize++] = p[i++];
+    char32_t ch;
+    const int r = DecodeSequence(s.pending, s.pendingSize, ch);
+    if (r < 0) {
+      s.errorOffset = s.offset;
+      s.failed = true;
+      return false;
+    }
+    if (r > 0) {
+      s.words.Push(ch, out);
+      s.offset += s.pendingSize;
+      s.pendingSize = 0;
+    }
+  }
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if (!s.words.InWord() && !IsLetter(b)) {
+        // A run of ASCII signs, digits and spaces goes out as it is.
+        size_t end = i + 1;
+        while (end < n && p[end] < 0x80 && !IsLetter(p[end])) ++end;
+        out.append(reinterpret_cast<const char*>(p + i), end - i);
+        s.offset += end - i;
+        i = end;
+        continue;
+      }
+      s.words.Push(b, out);
+      ++s.offset;
+      ++i;
+      continue;
+    }
+    char32_t ch;
+    const int r = DecodeSequence(p + i, n - i, ch);
+    if (r < 0) {
+      s.errorOffset = s.offset;
+      s.failed = true;
+      return false;
+    }
+    if (r == 0) {
+      std::memcpy(s.pending, p + i, n - i);
+      s.pendingSize = n - i;
+      return true;
+    }
+    s.words.Push(ch, out);
+    s.offset += static_cast<size_t>(r);
+    i += static_cast<size_t>(r);
+  }
   return true;
 }
-bool OfficialStream::Finish(std::string&) { return true; }
-uint64_t OfficialStream::ErrorOffset() const { return 0; }
 
-void TransliterateOfficialUtf16(RuleSet, Apostrophe, std::u16string_view in, std::u16string& out) {
-  out.assign(in);
+bool OfficialStream::Finish(std::string& out) {
+  State& s = *state_;
+  const bool complete = !s.failed && s.pendingSize == 0;
+  if (s.failed) {
+    s.words.Clear();
+  } else {
+    s.words.EndWord(out);
+    if (!complete) s.errorOffset = s.offset;
+  }
+  s.pendingSize = 0;
+  s.offset = 0;
+  s.failed = false;
+  return complete;
+}
+
+uint64_t OfficialStream::ErrorOffset() const { return state_->errorOffset; }
+
+void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u16string_view in,
+                                std::u16string& out) {
+  // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
+  // three-byte form), and the result is read back as UTF-16.
+  WordCutter words(direction, apostrophe);
+  std::string utf8;
+  utf8.reserve(2 * in.size() + 4 * kLongestWord);
+  for (size_t i = 0; i < in.size(); ++i) {
+    char32_t ch = in[i];
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+        in[i + 1] < 0xE000) {
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    }
+    words.Push(ch, utf8);
+  }
+  words.EndWord(utf8);
+  out.clear();
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = p[i];
+    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t ch = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) ch = (ch << 6) | (p[i + k] & 0x3F);
+    i += len;
+    if (ch >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(ch));
+    }
+  }
 }
 
 }  // namespace zoriven

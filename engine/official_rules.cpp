@@ -1,0 +1,454 @@
+// The word rules of the official alphabet and the exception table's lookup.
+#include "official_rules.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zoriven::official {
+
+extern const char kExceptionData[];
+
+char32_t ToLower(char32_t c) {
+  if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0x100 && c < 0x180) {
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return oddUpper ? (c & 1 ? c + 1 : c) : (c & 1 ? c : c + 1);
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
+    return c & 1 ? c : c + 1;
+  }
+  if (c >= 0x4C1 && c <= 0x4CE) return c & 1 ? c + 1 : c;
+  if (c == 0x4C0) return 0x4CF;
+  return c;
+}
+
+char32_t ToUpper(char32_t c) {
+  if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c >= 0x100 && c < 0x180) {
+    const char32_t up = c - 1;
+    return ToLower(up) == c && up != c ? up : c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if (c >= 0x460 && c <= 0x52F) {
+    if (c == 0x4CF) return 0x4C0;
+    const char32_t up = c - 1;
+    return ToLower(up) == c ? up : c;
+  }
+  return c;
+}
+
+namespace {
+
+constexpr char32_t kTurnedComma = 0x2BB;  // ʻ of oʻ and gʻ
+constexpr char32_t kApostrophe = 0x2BC;   // ʼ, the hard sign
+
+// Small Cyrillic letters used by the rules.
+enum : char32_t {
+  kA = 0x430,
+  kB,
+  kV,
+  kG,
+  kD,
+  kE,
+  kZh,
+  kZ,
+  kI,
+  kJ,
+  kK,
+  kL,
+  kM,
+  kN,
+  kO,
+  kP,
+  kR,
+  kS,
+  kT,
+  kU,
+  kF,
+  kKh,
+  kTs,
+  kCh,
+  kSh,
+  kShch,
+  kHard,
+  kYery,
+  kSoft,
+  kEh,
+  kYu,
+  kYa,
+  kYo = 0x451,
+  kShortU = 0x45E,
+  kGhe = 0x493,
+  kQa = 0x49B,
+  kHa = 0x4B3,
+};
+
+bool IsCyrillicVowel(char32_t lower) {
+  switch (lower) {
+    case kA:
+    case kE:
+    case kYo:
+    case kI:
+    case kO:
+    case kU:
+    case kYery:
+    case kEh:
+    case kYu:
+    case kYa:
+    case kShortU:
+    case 0x456:  // і
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLatinVowel(char32_t lower) {
+  return lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u';
+}
+
+// The Latin form of a small Cyrillic letter whose form is fixed, or nullptr.
+const char* FixedLatin(char32_t lower) {
+  static const char* const kBasic[32] = {"a",  "b",  "v",     "g", "d",     nullptr, "j",     "z",
+                                         "i",  "y",  "k",     "l", "m",     "n",     "o",     "p",
+                                         "r",  "s",  "t",     "u", "f",     "x",     nullptr, "ch",
+                                         "sh", "sh", nullptr, "i", nullptr, "e",     "yu",    "ya"};
+  if (lower >= kA && lower <= kYa) return kBasic[lower - kA];
+  switch (lower) {
+    case kYo:
+      return "yo";
+    case kQa:
+      return "q";
+    case kHa:
+      return "h";
+    case 0x456:
+      return "i";  // і
+    case 0x454:
+      return "ye";  // є
+    case 0x457:
+      return "yi";  // ї
+    case 0x491:
+      return "g";  // ґ
+    default:
+      return nullptr;
+  }
+}
+
+// Appends a Latin form, capitalised as its Cyrillic letter was: the first letter if `capital`,
+// the rest too if `allCaps`.
+void PutLatin(std::string_view latin, bool capital, bool allCaps, std::string& out) {
+  for (size_t k = 0; k < latin.size(); ++k) {
+    const char c = latin[k];
+    out.push_back((capital && (k == 0 || allCaps) && c >= 'a' && c <= 'z') ? c - 0x20 : c);
+  }
+}
+
+size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, char32_t before,
+                            bool end, std::string& out) {
+  const size_t limit = end ? n : (n == 0 ? 0 : n - 1);
+  const char32_t turned = apostrophe == Apostrophe::kAscii ? U'\'' : kTurnedComma;
+  const char32_t hard = apostrophe == Apostrophe::kAscii ? U'\'' : kApostrophe;
+  for (size_t i = 0; i < limit; ++i) {
+    const char32_t c = w[i];
+    const char32_t lower = ToLower(c);
+    const bool capital = lower != c;
+    const char32_t prev = i > 0 ? w[i - 1] : before;
+    const char32_t prevLower = ToLower(prev);
+    // A capital that becomes two letters is written in capitals when the next letter is a
+    // capital, or at the end of a word written in capitals.
+    bool allCaps = false;
+    if (capital) {
+      allCaps = i + 1 < n ? IsUpper(w[i + 1]) : (prev != 0 && IsUpper(prev));
+    }
+    if (const char* latin = FixedLatin(lower)) {
+      PutLatin(latin, capital, allCaps, out);
+      // s and h that are two sounds are written apart: сҳ is sʼh, not sh.
+      if (lower == kS && i + 1 < n && ToLower(w[i + 1]) == kHa) PutUtf8(hard, out);
+      continue;
+    }
+    switch (lower) {
+      case kE: {
+        const bool ye = prev == 0 || IsCyrillicVowel(prevLower) || IsLatinVowel(prevLower) ||
+                        prevLower == kHard || prevLower == kSoft;
+        PutLatin(ye ? "ye" : "e", capital, allCaps, out);
+        break;
+      }
+      case kTs: {
+        const bool afterVowel = IsCyrillicVowel(prevLower) || IsLatinVowel(prevLower);
+        PutLatin(afterVowel ? "ts" : "s", capital, allCaps, out);
+        break;
+      }
+      case kSoft:
+        break;
+      case kHard:
+        PutUtf8(hard, out);
+        break;
+      case kShortU:
+        out.push_back(capital ? 'O' : 'o');
+        PutUtf8(turned, out);
+        break;
+      case kGhe:
+        out.push_back(capital ? 'G' : 'g');
+        PutUtf8(turned, out);
+        break;
+      default:
+        PutUtf8(c, out);
+    }
+  }
+  return limit;
+}
+
+// The small Cyrillic letter of a small Latin letter with a fixed form, or 0.
+char32_t FixedCyrillic(char32_t lower) {
+  static const char32_t kBasic[26] = {kA, kB, kTs, kD,  0,  kF, kG, kHa, kI, kZh, kK,  kL, kM,
+                                      kN, kO, kP,  kQa, kR, kS, kT, kU,  kV, 0,   kKh, kJ, kZ};
+  return lower - 'a' < 26 ? kBasic[lower - 'a'] : 0;
+}
+
+void PutCyrillic(char32_t lower, bool capital, std::string& out) {
+  PutUtf8(capital ? ToUpper(lower) : lower, out);
+}
+
+size_t LatinToCyrillicRules(const char32_t* w, size_t n, char32_t before, bool end,
+                            std::string& out) {
+  // A token reads at most the two characters after its first.
+  const size_t limit = end ? n : (n < 2 ? 0 : n - 2);
+  size_t i = 0;
+  while (i < limit) {
+    const char32_t c = w[i];
+    const char32_t lower = ToLower(c);
+    const bool capital = lower != c;
+    const char32_t next = i + 1 < n ? ToLower(w[i + 1]) : 0;
+    const bool nextIsApostrophe = i + 1 < n && IsApostrophe(w[i + 1]);
+    const char32_t prev = i > 0 ? w[i - 1] : before;
+    if (IsApostrophe(c)) {
+      if (prev == 0 || IsApostrophe(prev) || i + 1 == n || IsApostrophe(w[i + 1])) {
+        PutUtf8(c, out);  // a quotation mark
+      } else if (!(ToLower(prev) == 's' && next == 'h')) {
+        // Between letters: the hard sign (s'h only keeps s and h apart).
+        PutCyrillic(kHard, IsUpper(prev) && IsUpper(w[i + 1]), out);
+      }
+      ++i;
+      continue;
+    }
+    size_t used = 1;
+    switch (lower) {
+      case 'o':
+      case 'g':
+        if (nextIsApostrophe) {
+          PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
+          used = 2;
+        } else {
+          PutCyrillic(lower == 'o' ? kO : kG, capital, out);
+        }
+        break;
+      case 'y': {
+        const bool oBeforeApostrophe = next == 'o' && i + 2 < n && IsApostrophe(w[i + 2]);
+        char32_t vowel = 0;
+        if (next == 'a') vowel = kYa;
+        if (next == 'u') vowel = kYu;
+        if (next == 'e') vowel = kE;
+        if (next == 'o' && !oBeforeApostrophe) vowel = kYo;
+        if (vowel != 0) {
+          PutCyrillic(vowel, capital, out);
+          used = 2;
+        } else {
+          PutCyrillic(kJ, capital, out);
+        }
+        break;
+      }
+      case 's':
+      case 'c':
+        if (next == 'h') {
+          PutCyrillic(lower == 's' ? kSh : kCh, capital, out);
+          used = 2;
+        } else {
+          PutCyrillic(lower == 's' ? kS : kTs, capital, out);
+        }
+        break;
+      case 'e':
+        PutCyrillic(prev == 0 ? kEh : kE, capital, out);
+        break;
+      default:
+        if (const char32_t cyr = FixedCyrillic(lower)) {
+          PutCyrillic(cyr, capital, out);
+        } else {
+          PutUtf8(c, out);  // w, other letters, letters already Cyrillic
+        }
+    }
+    i += used;
+  }
+  return i;
+}
+
+// The exception table with its index: an open-addressing hash of the Latin forms, and a bitset
+// of their hashes that turns away most words' beginnings without touching the table.
+struct Table {
+  std::string text;
+  std::vector<Exception> entries;
+  std::vector<uint32_t> slots;  // entry index + 1, 0 empty
+  std::vector<uint64_t> filter;
+  uint32_t mask = 0;
+};
+
+constexpr uint32_t kFilterBits = 1u << 19;
+
+inline uint32_t HashStep(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+constexpr uint32_t kHashStart = 2166136261u;
+
+uint32_t Hash(std::string_view s) {
+  uint32_t h = kHashStart;
+  for (unsigned char c : s) h = HashStep(h, c);
+  return h;
+}
+
+std::unique_ptr<Table> BuildTable(std::string text) {
+  auto t = std::make_unique<Table>();
+  t->text = std::move(text);
+  std::string_view rest = t->text;
+  while (!rest.empty()) {
+    size_t eol = rest.find('\n');
+    if (eol == std::string_view::npos) eol = rest.size();
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == rest.size() ? eol : eol + 1);
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    Exception e{line.substr(0, tab), line.substr(tab + 1), false};
+    const size_t tab2 = e.cyrillic.find('\t');
+    if (tab2 != std::string_view::npos) {
+      e.wholeWord = true;
+      e.cyrillic = e.cyrillic.substr(0, tab2);
+    }
+    t->entries.push_back(e);
+  }
+  size_t size = 16;
+  while (size < 2 * t->entries.size()) size *= 2;
+  t->slots.assign(size, 0);
+  t->mask = static_cast<uint32_t>(size - 1);
+  t->filter.assign(kFilterBits / 64, 0);
+  for (size_t k = 0; k < t->entries.size(); ++k) {
+    const uint32_t h = Hash(t->entries[k].latin);
+    t->filter[(h % kFilterBits) / 64] |= uint64_t{1} << (h % 64);
+    uint32_t s = h & t->mask;
+    while (t->slots[s] != 0) s = (s + 1) & t->mask;
+    t->slots[s] = static_cast<uint32_t>(k + 1);
+  }
+  return t;
+}
+
+std::unique_ptr<Table>& CurrentTable() {
+  static std::unique_ptr<Table> table = BuildTable(kExceptionData);
+  return table;
+}
+
+const Exception* Find(const Table& t, std::string_view key, uint32_t h) {
+  if ((t.filter[(h % kFilterBits) / 64] & (uint64_t{1} << (h % 64))) == 0) return nullptr;
+  for (uint32_t s = h & t.mask; t.slots[s] != 0; s = (s + 1) & t.mask) {
+    const Exception& e = t.entries[t.slots[s] - 1];
+    if (e.latin == key) return &e;
+  }
+  return nullptr;
+}
+
+// Whether a Latin word's rules may be cut after `length` characters of its small form: no
+// token of two or three letters (o', g', sh, ch, ya, yu, ye, yo) is cut.
+bool CutsNoToken(std::string_view word, size_t length) {
+  if (length >= word.size()) return true;
+  const char a = word[length - 1], b = word[length];
+  if ((a == 'o' || a == 'g') && b == '\'') return false;
+  if ((a == 's' || a == 'c') && b == 'h') return false;
+  if (a == 'y') {
+    if (b == 'a' || b == 'u' || b == 'e') return false;
+    if (b == 'o') return length + 1 < word.size() && word[length + 1] == '\'';
+  }
+  return true;
+}
+
+constexpr size_t kLongestKey = 48;
+
+// Converts a Latin word by the exception table; false if no entry applies.
+bool LatinToCyrillicException(const char32_t* w, size_t n, std::string& out) {
+  if (n < 2 || n > kLongestKey) return false;
+  // The word's small form, all ASCII, and how it is capitalised.
+  char key[kLongestKey];
+  uint32_t hashes[kLongestKey];
+  size_t capitals = 0, letters = 0;
+  uint32_t h = kHashStart;
+  for (size_t k = 0; k < n; ++k) {
+    const char32_t c = w[k];
+    char small;
+    if (IsApostrophe(c)) {
+      small = '\'';
+    } else if (c < 0x80 && IsLetter(c)) {
+      small = static_cast<char>(c | 0x20);
+      ++letters;
+      if (c < 'a') {
+        if (k > 0 && capitals == 0) return false;  // a capital inside a small word
+        ++capitals;
+      }
+    } else {
+      return false;
+    }
+    key[k] = small;
+    h = HashStep(h, static_cast<unsigned char>(small));
+    hashes[k] = h;
+  }
+  const bool upper = capitals == letters;
+  if (capitals > 1 && !upper) return false;  // mixed case
+  const Table& t = *CurrentTable();
+  if (t.entries.empty()) return false;
+  const std::string_view word(key, n);
+  for (size_t length = n; length >= 1; --length) {
+    const Exception* e = Find(t, word.substr(0, length), hashes[length - 1]);
+    if (e == nullptr || (e->wholeWord && length != n) || !CutsNoToken(word, length)) continue;
+    // The entry's Cyrillic, capitalised like the word, then the rest by the rules.
+    size_t at = 0;
+    bool first = true;
+    while (at < e->cyrillic.size()) {
+      const auto b = static_cast<unsigned char>(e->cyrillic[at]);
+      char32_t c = b;
+      size_t len = 1;
+      if (b >= 0xC0) {
+        len = b >= 0xE0 ? 3 : 2;
+        c = b & (len == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < len; ++k) {
+          c = (c << 6) | (static_cast<unsigned char>(e->cyrillic[at + k]) & 0x3F);
+        }
+      }
+      at += len;
+      PutUtf8((upper || (first && capitals == 1)) ? ToUpper(c) : c, out);
+      first = false;
+    }
+    if (length < n) LatinToCyrillicRules(w + length, n - length, w[length - 1], true, out);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
+                    char32_t before, bool end, std::string& out) {
+  return direction == CyrillicToLatin ? CyrillicToLatinRules(apostrophe, w, n, before, end, out)
+                                      : LatinToCyrillicRules(w, n, before, end, out);
+}
+
+void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
+                 std::string& out) {
+  if (direction == LatinToCyrillic && LatinToCyrillicException(w, n, out)) return;
+  ConvertRules(direction, apostrophe, w, n, 0, true, out);
+}
+
+void SetExceptionTable(std::string text) { CurrentTable() = BuildTable(std::move(text)); }
+
+const std::vector<Exception>& ExceptionTable() { return CurrentTable()->entries; }
+
+}  // namespace zoriven::official
