@@ -230,11 +230,16 @@ size_t LatinToCyrillicRules(const char32_t* w, size_t n, char32_t before, bool e
     const bool nextIsApostrophe = i + 1 < n && IsApostrophe(w[i + 1]);
     const char32_t prev = i > 0 ? w[i - 1] : before;
     if (IsApostrophe(c)) {
-      if (prev == 0 || IsApostrophe(prev) || i + 1 == n || IsApostrophe(w[i + 1])) {
+      // After the apostrophe of o' or g' a second one is the hard sign ("mo''jiza").
+      const bool afterOg = IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' ||
+                                                            ToLower(w[i - 2]) == 'g');
+      if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n ||
+          IsApostrophe(w[i + 1])) {
         PutUtf8(c, out);  // a quotation mark
       } else if (!(ToLower(prev) == 's' && next == 'h')) {
         // Between letters: the hard sign (s'h only keeps s and h apart).
-        PutCyrillic(kHard, IsUpper(prev) && IsUpper(w[i + 1]), out);
+        const char32_t letterBefore = afterOg ? w[i - 2] : prev;
+        PutCyrillic(kHard, IsUpper(letterBefore) && IsUpper(w[i + 1]), out);
       }
       ++i;
       continue;
