@@ -133,19 +133,22 @@ def main():
     tool = os.path.join(build, "engine", "official_tool")
     # The hunspell list first: where both lists give a Latin spelling, its word decides.
     words = [w for w in clean(hunspell_words(HUNSPELL)) if not held_out(w)]
-    seen = set(words)
-    words += [w for w in clean(tesseract_words(TESSDATA)) if not held_out(w) and w not in seen]
+    by_hand = set(words)
+    words += [w for w in clean(tesseract_words(TESSDATA)) if not held_out(w) and w not in by_hand]
     latin = convert(tool, "latin", words)
     back = convert(tool, "cyrillic", latin)
 
-    # Latin spellings that several Cyrillic words share: the rules' choice stays when it is one
-    # of them; otherwise the first word decides.
+    # Latin spellings that several Cyrillic words share: a hand-written word decides, then the
+    # rules' choice when it is one of them, then the first word.
     by_latin = {}
     for w, lat, b in zip(words, latin, back):
         by_latin.setdefault(lat, []).append((w, b))
     target = {}
     for lat, group in by_latin.items():
-        if any(w == b for w, b in group):
+        hand = [w for w, _ in group if w in by_hand]
+        if hand:
+            target[lat] = hand[0]
+        elif any(w == b for w, b in group):
             target[lat] = group[0][1]
         else:
             target[lat] = group[0][0]
@@ -168,6 +171,19 @@ def main():
     failing = [lat for lat in lats if rule[lat] != target[lat]]
     prefixes = sorted({lat[:n] for lat in failing for n in range(MIN_PREFIX, len(lat))})
     prefix_rule = dict(zip(prefixes, convert(tool, "cyrillic", prefixes)))
+
+    # The tesseract list was written from Latin text without ь, with е for э inside words and
+    # с for every s: its words say nothing about those letters, only a hand-written word does.
+    from_hand = {lat for w, lat in zip(words, latin) if w in by_hand}
+
+    def same(lat, cyr):
+        if cyr == target[lat]:
+            return True
+        if lat in from_hand:
+            return False
+        def plain(c):
+            return c[:1] + c[1:].replace("ь", "").replace("э", "е").replace("ц", "с")
+        return plain(cyr) == plain(target[lat])
 
     def value_for(prefix, lat):
         """The Cyrillic that the entry `prefix` must hold for `lat`, or None."""
@@ -200,8 +216,11 @@ def main():
                 continue
             lo = bisect.bisect_left(lats, prefix)
             hi = bisect.bisect_left(lats, prefix + "\uffff")
-            votes = [value_for(prefix, other) == value for other in lats[lo:hi]
-                     if cuts_no_token(other, length)]
+            votes = []
+            for other in lats[lo:hi]:
+                r = prefix_rule[prefix]
+                if cuts_no_token(other, length) and rule[other].startswith(r):
+                    votes.append(same(other, value + rule[other][len(r):]))
             # The lists are not always consistent: four words in five are enough, and the
             # others get entries of their own below.
             if 5 * sum(votes) >= 4 * len(votes):
@@ -220,7 +239,7 @@ def main():
         lats = sorted(target)
         got = convert(tool, "cyrillic", lats, f.name)
         os.unlink(f.name)
-        wrong = [(lat, target[lat]) for lat, g in zip(lats, got) if g != target[lat]]
+        wrong = [(lat, target[lat]) for lat, g in zip(lats, got) if not same(lat, g)]
         print(f"{len(entries)} entries, {len(wrong)} words of the list still wrong",
               file=sys.stderr)
         if not wrong:
