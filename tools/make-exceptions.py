@@ -154,13 +154,15 @@ def main():
             target[lat] = group[0][0]
     rule = {lat: b for lat, b in zip(latin, back)}
 
-    # The list holds words that a careless conversion wrote with ц for the "ts" of a stem ending
-    # in т and a suffix in с ("кўрсаца" for "кўрсатса"): where the letters before ц with т make
-    # a word of the list of four letters or more, the rules' тс is kept.
+    # The tesseract list holds words that a careless conversion wrote with ц for the "ts" of a
+    # stem ending in т and a suffix in с ("кўрсаца" for "кўрсатса"): where the letters before ц
+    # with т make a word of the lists, the rules' тс is kept.
     known = set(words)
     for lat, cyr in list(target.items()):
+        if cyr in by_hand:
+            continue
         for k, c in enumerate(cyr):
-            if c == "ц" and k >= 3 and cyr[:k] + "т" in known:
+            if c == "ц" and k >= 1 and cyr[:k] + "т" in known:
                 target[lat] = rule[lat]
                 break
 

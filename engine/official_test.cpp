@@ -1,0 +1,280 @@
+// Tests of the official rules: a table of cases per rule and per exception class, streaming in
+// pieces against the whole text, invalid UTF-8, long words, and the window's UTF-16 path.
+#include "official.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "official_rules.h"
+
+namespace zoriven {
+namespace {
+
+std::string Convert(RuleSet direction, const std::string& in,
+                    Apostrophe apostrophe = Apostrophe::kModifier) {
+  OfficialStream stream(direction, apostrophe);
+  std::string out;
+  EXPECT_TRUE(stream.Feed(in, out));
+  EXPECT_TRUE(stream.Finish(out));
+  return out;
+}
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+class ToLatin : public ::testing::TestWithParam<Case> {};
+TEST_P(ToLatin, Converts) { EXPECT_EQ(Convert(CyrillicToLatin, GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(Letters, ToLatin,
+                         ::testing::Values(Case{"қишлоқ", "qishloq"}, Case{"ғалаба", "gʻalaba"},
+                                           Case{"шаҳар", "shahar"}, Case{"халқ", "xalq"},
+                                           Case{"ўзбек", "oʻzbek"}, Case{"маъно", "maʼno"},
+                                           Case{"жўжа", "joʻja"}, Case{"чой", "choy"},
+                                           Case{"ёз юлдуз ярим", "yoz yulduz yarim"},
+                                           Case{"рубль", "rubl"}, Case{"эшик", "eshik"}));
+
+INSTANTIATE_TEST_SUITE_P(YeAndTs, ToLatin,
+                         ::testing::Values(Case{"ер", "yer"}, Case{"поезд", "poyezd"},
+                                           Case{"съезд", "sʼyezd"}, Case{"бельё", "belyo"},
+                                           Case{"келди", "keldi"},
+                                           Case{"(ер) 5-етаж", "(yer) 5-yetaj"},
+                                           Case{"цирк", "sirk"}, Case{"функция", "funksiya"},
+                                           Case{"лицензия", "litsenziya"},
+                                           Case{"милиция", "militsiya"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Capitals, ToLatin,
+    ::testing::Values(Case{"Шаҳар", "Shahar"}, Case{"ШАҲАР", "SHAHAR"}, Case{"АҚШ", "AQSH"},
+                      Case{"Ш", "Sh"}, Case{"ШЎХ", "SHOʻX"}, Case{"Ўзбекистон", "Oʻzbekiston"},
+                      Case{"ЎЗБЕКИСТОН", "OʻZBEKISTON"}, Case{"Ёқимли", "Yoqimli"},
+                      Case{"ЁҚИМЛИ", "YOQIMLI"}, Case{"Ер", "Yer"}, Case{"ЕР", "YER"},
+                      Case{"ЧЎҚҚИ", "CHOʻQQI"}, Case{"Ғ", "Gʻ"}, Case{"Цирк", "Sirk"},
+                      Case{"ЛИЦЕНЗИЯ", "LITSENZIYA"}, Case{"ЮНЕСКОнинг", "YUNESKOning"}));
+
+INSTANTIATE_TEST_SUITE_P(OtherText, ToLatin,
+                         ::testing::Values(Case{"Исҳоқ", "Isʼhoq"}, Case{"ёқ-ёқ", "yoq-yoq"},
+                                           Case{"2024 йил, 5-март.", "2024 yil, 5-mart."},
+                                           Case{"Salom, дунё!", "Salom, dunyo!"},
+                                           Case{"«китоб»", "«kitob»"}, Case{"😀 ер", "😀 yer"},
+                                           Case{"", ""}, Case{"\r\nер\n", "\r\nyer\n"}));
+
+TEST(ToLatinApostrophe, AsciiWritesOneApostropheForBoth) {
+  EXPECT_EQ(Convert(CyrillicToLatin, "Ўзбекистон ғалаба маъно Исҳоқ", Apostrophe::kAscii),
+            "O'zbekiston g'alaba ma'no Is'hoq");
+}
+
+class ToCyrillic : public ::testing::TestWithParam<Case> {};
+TEST_P(ToCyrillic, Converts) { EXPECT_EQ(Convert(LatinToCyrillic, GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(Letters, ToCyrillic,
+                         ::testing::Values(Case{"qishloq", "қишлоқ"}, Case{"shahar", "шаҳар"},
+                                           Case{"xalq", "халқ"}, Case{"choy", "чой"},
+                                           Case{"yoz yulduz yarim", "ёз юлдуз ярим"},
+                                           Case{"yer", "ер"}, Case{"keldi", "келди"},
+                                           Case{"yo'l", "йўл"}, Case{"qo'yib", "қўйиб"},
+                                           Case{"Is'hoq", "Исҳоқ"}, Case{"mash'al", "машъал"},
+                                           Case{"mo''jiza", "мўъжиза"}));
+
+// Every apostrophe form that people type reads the same.
+INSTANTIATE_TEST_SUITE_P(
+    Apostrophes, ToCyrillic,
+    ::testing::Values(Case{"O'zbekiston g'alaba ma'no", "Ўзбекистон ғалаба маъно"},
+                      Case{"Oʻzbekiston gʻalaba maʼno", "Ўзбекистон ғалаба маъно"},
+                      Case{"Oʼzbekiston gʼalaba maʻno", "Ўзбекистон ғалаба маъно"},
+                      Case{"O‘zbekiston g‘alaba ma’no", "Ўзбекистон ғалаба маъно"},
+                      Case{"O’zbekiston g’alaba ma‘no", "Ўзбекистон ғалаба маъно"},
+                      Case{"O`zbekiston g`alaba ma`no", "Ўзбекистон ғалаба маъно"},
+                      Case{"tog' bog'", "тоғ боғ"}));
+
+// An apostrophe at the start of a word, or at the end of one after a letter other than o and g,
+// is a quotation mark and stays as typed.
+INSTANTIATE_TEST_SUITE_P(Quotes, ToCyrillic,
+                         ::testing::Values(Case{"'salom'", "'салом'"}, Case{"‘kitob’", "‘китоб’"},
+                                           Case{"`non`", "`нон`"}, Case{"'qo'l'", "'қўл'"},
+                                           Case{"'tog''", "'тоғ'"}));
+
+INSTANTIATE_TEST_SUITE_P(WordStartE, ToCyrillic,
+                         ::testing::Values(Case{"ekran", "экран"}, Case{"Ekran", "Экран"},
+                                           Case{"(ekran)", "(экран)"}, Case{"e-mail", "э-маил"},
+                                           Case{"5-etaj", "5-этаж"},
+                                           Case{"so'z\nesda", "сўз\nэсда"},
+                                           Case{"\"eshik\"", "\"эшик\""},
+                                           Case{"telefon", "телефон"}));
+
+INSTANTIATE_TEST_SUITE_P(Capitals, ToCyrillic,
+                         ::testing::Values(Case{"SHAHAR", "ШАҲАР"}, Case{"Shahar", "Шаҳар"},
+                                           Case{"SHahar", "Шаҳар"},
+                                           Case{"O'ZBEKISTON", "ЎЗБЕКИСТОН"}, Case{"YO'L", "ЙЎЛ"},
+                                           Case{"MA'NO", "МАЪНО"}, Case{"Ma'no", "Маъно"},
+                                           Case{"CHOY", "ЧОЙ"}, Case{"AQSH", "АҚШ"},
+                                           Case{"Yer", "Ер"}));
+
+INSTANTIATE_TEST_SUITE_P(OtherText, ToCyrillic,
+                         ::testing::Values(Case{"Привет, dunyo!", "Привет, дунё!"},
+                                           Case{"2024-yil", "2024-йил"}, Case{"Windows", "Wиндоwс"},
+                                           Case{"😀 non", "😀 нон"}, Case{"", ""}));
+
+// What no rule can know comes from the exception table, also with suffixes and capitals.
+INSTANTIATE_TEST_SUITE_P(SoftSign, ToCyrillic,
+                         ::testing::Values(Case{"kompyuter", "компьютер"},
+                                           Case{"kompyuterlarimiz", "компьютерларимиз"},
+                                           Case{"Kompyuter", "Компьютер"},
+                                           Case{"KOMPYUTER", "КОМПЬЮТЕР"}, Case{"aprel", "апрель"},
+                                           Case{"sentyabr", "сентябрь"},
+                                           Case{"Stokgolmda", "Стокгольмда"}));
+
+INSTANTIATE_TEST_SUITE_P(Ts, ToCyrillic,
+                         ::testing::Values(Case{"sirk", "цирк"}, Case{"funksiya", "функция"},
+                                           Case{"funksiyasiga", "функциясига"},
+                                           Case{"litsenziya", "лицензия"},
+                                           Case{"Litsenziya", "Лицензия"},
+                                           Case{"operatsiya", "операция"},
+                                           // native words keep т and с
+                                           Case{"ko'rsatsa", "кўрсатса"}, Case{"otsiz", "отсиз"}));
+
+INSTANTIATE_TEST_SUITE_P(Eh, ToCyrillic,
+                         ::testing::Values(Case{"aeroport", "аэропорт"}, Case{"duet", "дуэт"},
+                                           Case{"teleekran", "телеэкран"}));
+
+// A mixed-case word is not an exception's word: the rules alone convert it.
+TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
+  EXPECT_EQ(Convert(LatinToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
+}
+
+TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
+  const auto& table = official::ExceptionTable();
+  ASSERT_FALSE(table.empty());
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (k > 0) {
+      EXPECT_LT(table[k - 1].latin, table[k].latin);
+    }
+    // Each entry's own word comes out as the entry says.
+    const std::string word(table[k].latin);
+    EXPECT_EQ(Convert(LatinToCyrillic, word), std::string(table[k].cyrillic)) << word;
+  }
+}
+
+// Random pieces, cut anywhere (also inside a UTF-8 sequence), give the whole text's output.
+TEST(OfficialStreaming, PiecesGiveTheWholeText) {
+  const std::string texts[] = {
+      "Ўзбекистон Республикаси — ШАҲАР, қишлоқ; поезд ер-юрт. Компьютерлар 😀 АҚШ\n",
+      "O‘zbekiston Respublikasi — SHAHAR, qishloq; kompyuterlar 'salom' yo'l e-mail mo''jiza\n"};
+  std::mt19937 random(7);
+  for (RuleSet direction : {CyrillicToLatin, LatinToCyrillic}) {
+    for (const std::string& one : texts) {
+      std::string text;
+      for (int k = 0; k < 20; ++k) text += one;
+      const std::string whole = Convert(direction, text);
+      for (int round = 0; round < 50; ++round) {
+        OfficialStream stream(direction, Apostrophe::kModifier);
+        std::string out;
+        for (size_t at = 0; at < text.size();) {
+          const size_t n = std::uniform_int_distribution<size_t>(0, 9)(random);
+          ASSERT_TRUE(stream.Feed(std::string_view(text).substr(at, n), out));
+          at += n;
+        }
+        ASSERT_TRUE(stream.Finish(out));
+        ASSERT_EQ(out, whole);
+      }
+    }
+  }
+}
+
+// A word goes out as soon as the character after it arrives.
+TEST(OfficialStreaming, WordGoesOutWhenComplete) {
+  OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+  std::string out;
+  ASSERT_TRUE(stream.Feed("kompyuter", out));
+  EXPECT_EQ(out, "");
+  ASSERT_TRUE(stream.Feed(" ", out));
+  EXPECT_EQ(out, "компьютер ");
+  ASSERT_TRUE(stream.Feed("yo'", out));
+  ASSERT_TRUE(stream.Feed("l\n", out));
+  EXPECT_EQ(out, "компьютер йўл\n");
+}
+
+// A "word" of megabytes is converted a part at a time by the rules, the same whole and in
+// pieces, and what is held back stays small.
+TEST(OfficialStreaming, OverlongWordIsBounded) {
+  for (RuleSet direction : {CyrillicToLatin, LatinToCyrillic}) {
+    const std::string unit = direction == CyrillicToLatin ? "шаҳарцеъ" : "shaharo'g'yo'";
+    std::string text;
+    while (text.size() < (1u << 20)) text += unit;
+    const std::string whole = Convert(direction, text);
+    OfficialStream stream(direction, Apostrophe::kModifier);
+    std::string out;
+    for (size_t at = 0; at < text.size(); at += 1000) {
+      ASSERT_TRUE(stream.Feed(std::string_view(text).substr(at, 1000), out));
+      // What went out is the beginning of the whole conversion, and all of it but the last
+      // few characters: the word is not held back.
+      ASSERT_EQ(whole.compare(0, out.size(), out), 0);
+      const size_t fed = std::min(text.size(), at + 1000);
+      ASSERT_GE(out.size() + 300, whole.size() * fed / text.size());
+    }
+    ASSERT_TRUE(stream.Finish(out));
+    EXPECT_EQ(out, whole);
+  }
+}
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  uint64_t offset;
+};
+
+class OfficialInvalidUtf8 : public ::testing::TestWithParam<BadCase> {};
+
+// The offset of the bad sequence's first byte, whole and fed a byte at a time.
+TEST_P(OfficialInvalidUtf8, ReportsTheOffset) {
+  for (bool bytewise : {false, true}) {
+    OfficialStream stream(CyrillicToLatin, Apostrophe::kModifier);
+    std::string out;
+    const std::string& text = GetParam().text;
+    bool ok = true;
+    if (bytewise) {
+      for (size_t k = 0; k < text.size() && ok; ++k) ok = stream.Feed(text.substr(k, 1), out);
+    } else {
+      ok = stream.Feed(text, out);
+    }
+    if (ok) ok = stream.Finish(out);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(stream.ErrorOffset(), GetParam().offset);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OfficialInvalidUtf8,
+                         ::testing::Values(BadCase{"StrayContinuation", "ер \x80", 5},
+                                           BadCase{"Overlong", "ab\xC0\xAF", 2},
+                                           BadCase{"Surrogate", "x\xED\xA0\x80", 1},
+                                           BadCase{"PastMax", "\xF4\x90\x80\x80", 0},
+                                           BadCase{"Truncated", "ер\xD0 ", 4},
+                                           BadCase{"EndsInside", "ер \xE2\x80", 5}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// After Finish the stream starts a new text: the first word is at the start of a text again.
+TEST(OfficialStreaming, FinishStartsANewText) {
+  OfficialStream stream(CyrillicToLatin, Apostrophe::kModifier);
+  std::string out;
+  ASSERT_TRUE(stream.Feed("Ер", out));
+  ASSERT_TRUE(stream.Finish(out));
+  ASSERT_TRUE(stream.Feed("ер", out));
+  ASSERT_TRUE(stream.Finish(out));
+  EXPECT_EQ(out, "Yeryer");
+}
+
+TEST(OfficialUtf16, SameAsUtf8AndKeepsUnpairedSurrogates) {
+  std::u16string out;
+  TransliterateOfficialUtf16(LatinToCyrillic, Apostrophe::kModifier,
+                             u"O\u2018zbekiston \U0001F600 kompyuter\xD800!", out);
+  EXPECT_EQ(out, u"Ўзбекистон \U0001F600 компьютер\xD800!");
+  TransliterateOfficialUtf16(CyrillicToLatin, Apostrophe::kAscii, u"Ўзбекистон ШАҲАР", out);
+  EXPECT_EQ(out, u"O'zbekiston SHAHAR");
+}
+
+}  // namespace
+}  // namespace zoriven
