@@ -1,11 +1,12 @@
 // The command-line converter: options, and each input streamed through the engine in pieces.
 //
-//   zoriven --to latin|cyrillic [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]
+//   zoriven --to latin|cyrillic [--rules classic|official] [--apostrophe modifier|ascii]
+//           [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]
 //
 // Every input is one text: the engine's stream is finished between inputs, so the first byte of
 // each file is the start of a text. In UTF-8 mode the input goes through the Unicode edge into
 // Windows-1251 (characters the code page lacks travel as stand-ins) and back out; in cp1251 mode
-// bytes go through as they are.
+// bytes go through as they are. The official rules read and write UTF-8 themselves.
 #include "cli.h"
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "official.h"
 #include "platform.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -25,12 +27,20 @@ namespace zoriven::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zoriven --to latin|cyrillic [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]\n";
+    "Usage: zoriven --to latin|cyrillic [--rules classic|official] [--apostrophe modifier|ascii]\n"
+    "               [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]\n";
 
 constexpr char kHelpText[] =
     "Converts Uzbek text between the Latin and the Cyrillic alphabet.\n"
     "\n"
     "  --to latin|cyrillic      the alphabet to convert to\n"
+    "  --rules classic|official the classic rule tables (default), or the official\n"
+    "                           Uzbek Latin alphabet of 1995 and its spelling rules\n"
+    "                           (UTF-8 only)\n"
+    "  --apostrophe modifier|ascii\n"
+    "                           with --rules official: write o', g' and the hard sign\n"
+    "                           with the modifier letters U+02BB and U+02BC (default),\n"
+    "                           or all with the ASCII ' (the classic rules always do)\n"
     "  --encoding utf-8|cp1251  encoding of input and output (default: utf-8)\n"
     "  -o, --output OUTPUT      write to OUTPUT instead of standard output; OUTPUT is\n"
     "                           replaced only when the whole conversion succeeded\n"
@@ -49,6 +59,9 @@ struct Options {
   bool directionGiven = false;
   RuleSet rules = LatinToCyrillic;
   bool utf8 = true;
+  Spelling spelling = Spelling::kClassic;
+  bool apostropheGiven = false;
+  Apostrophe apostrophe = Apostrophe::kModifier;
   std::string output;  // empty: standard output
   std::vector<std::string> inputs;
 };
@@ -94,7 +107,8 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
       value = arg.substr(2);
       hasValue = true;
     }
-    if (name != "--to" && name != "--encoding" && name != "--output" && name != "-o") {
+    if (name != "--to" && name != "--encoding" && name != "--output" && name != "-o" &&
+        name != "--rules" && name != "--apostrophe") {
       problem = "unknown option '" + arg + "'";
       return Action::kUsageError;
     }
@@ -127,6 +141,27 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
         problem = "--encoding must be 'utf-8' or 'cp1251', not '" + value + "'";
         return Action::kUsageError;
       }
+    } else if (name == "--rules") {
+      const std::string v = Lower(value);
+      if (v == "classic") {
+        o.spelling = Spelling::kClassic;
+      } else if (v == "official") {
+        o.spelling = Spelling::kOfficial;
+      } else {
+        problem = "--rules must be 'classic' or 'official', not '" + value + "'";
+        return Action::kUsageError;
+      }
+    } else if (name == "--apostrophe") {
+      const std::string v = Lower(value);
+      if (v == "modifier") {
+        o.apostrophe = Apostrophe::kModifier;
+      } else if (v == "ascii") {
+        o.apostrophe = Apostrophe::kAscii;
+      } else {
+        problem = "--apostrophe must be 'modifier' or 'ascii', not '" + value + "'";
+        return Action::kUsageError;
+      }
+      o.apostropheGiven = true;
     } else {
       if (value.empty()) {
         problem = "the output file name is empty";
@@ -137,6 +172,15 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
   }
   if (!o.directionGiven) {
     problem = "missing --to latin|cyrillic";
+    return Action::kUsageError;
+  }
+  if (o.spelling == Spelling::kOfficial && !o.utf8) {
+    problem =
+        "--rules official works on Unicode text only: it cannot be used with --encoding cp1251";
+    return Action::kUsageError;
+  }
+  if (o.apostropheGiven && o.spelling != Spelling::kOfficial) {
+    problem = "--apostrophe needs --rules official: the classic rules always write '";
     return Action::kUsageError;
   }
   return Action::kConvert;
@@ -157,12 +201,15 @@ bool FinishStdout(std::string& error) {
 // Converts inputs one text at a time and writes the result to one output.
 class Converter {
  public:
-  Converter(RuleSet rules, bool utf8, FILE* out, std::string outName)
-      : utf8_(utf8),
+  Converter(const Options& o, FILE* out, std::string outName)
+      : utf8_(o.utf8),
         out_(out),
         outName_(std::move(outName)),
-        stream_(rules),
-        chunk_(new char[kChunkSize]) {}
+        stream_(o.rules),
+        chunk_(new char[kChunkSize]) {
+    if (o.spelling == Spelling::kOfficial)
+      official_.reset(new OfficialStream(o.rules, o.apostrophe));
+  }
 
   // Converts everything `in` holds as one text; false with a message on failure.
   bool ConvertText(FILE* in, const std::string& name, std::string& error) {
@@ -178,12 +225,20 @@ class Converter {
         return false;
       }
     }
+    converted_.clear();
+    if (official_) {
+      if (!official_->Finish(converted_)) {
+        error = name + ": text ends inside a UTF-8 sequence at byte " +
+                std::to_string(official_->ErrorOffset());
+        return false;
+      }
+      return Write(converted_, error);
+    }
     if (utf8_ && !decoder_.Finish()) {
       error = name + ": text ends inside a UTF-8 sequence at byte " +
               std::to_string(decoder_.ErrorOffset());
       return false;
     }
-    converted_.clear();
     stream_.Finish(converted_);
     return WriteConverted(error);
   }
@@ -191,6 +246,13 @@ class Converter {
  private:
   bool Convert(std::string_view piece, const std::string& name, std::string& error) {
     converted_.clear();
+    if (official_) {
+      if (!official_->Feed(piece, converted_)) {
+        error = name + ": invalid UTF-8 at byte " + std::to_string(official_->ErrorOffset());
+        return false;
+      }
+      return Write(converted_, error);
+    }
     if (utf8_) {
       cp1251_.clear();
       if (!decoder_.Decode(piece, cp1251_, foreign_)) {
@@ -212,6 +274,10 @@ class Converter {
       AppendUtf8(converted_, foreign_, utf8_text_);
       data = utf8_text_;
     }
+    return Write(data, error);
+  }
+
+  bool Write(std::string_view data, std::string& error) {
     if (data.empty()) return true;
     errno = 0;
     // Flushed at once: what a pipe brought goes out as soon as it is converted.
@@ -226,6 +292,7 @@ class Converter {
   FILE* const out_;
   const std::string outName_;
   StreamTransliterator stream_;
+  std::unique_ptr<OfficialStream> official_;  // set with --rules official
   Utf8Decoder decoder_;
   std::deque<char32_t> foreign_;  // originals of the stand-ins not yet written
   std::unique_ptr<char[]> chunk_;
@@ -236,7 +303,7 @@ class Converter {
 
 // Converts all inputs; false with a message on failure.
 bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
-  Converter converter(o.rules, o.utf8, out, outName);
+  Converter converter(o, out, outName);
   const std::vector<std::string> inputs =
       o.inputs.empty() ? std::vector<std::string>{"-"} : o.inputs;
   for (const std::string& input : inputs) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "official.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
 
@@ -330,6 +331,104 @@ TEST_F(Cli, PiecesJoinLikeTheWholeText) {
   raw += "sh\xD8\xE0";
   const Result r = Run({"--to=cyrillic", "--encoding=cp1251"}, raw);
   EXPECT_TRUE(r.out == Transliterate(LatinToCyrillic, raw));
+}
+
+// The whole-text conversion of a UTF-8 text by the official rules.
+std::string OfficialReference(RuleSet rules, const std::string& utf8,
+                              Apostrophe apostrophe = Apostrophe::kModifier) {
+  OfficialStream stream(rules, apostrophe);
+  std::string out;
+  EXPECT_TRUE(stream.Feed(utf8, out) && stream.Finish(out));
+  return out;
+}
+
+TEST_F(Cli, OfficialRulesOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string out;
+    std::string err;  // text standard error contains
+  };
+  const Case cases[] = {
+      {{"--to=latin", "--rules=official"},
+       "Шаҳар, ШАҲАР, Ўзбекистон",
+       0,
+       "Shahar, SHAHAR, O\u02BBzbekiston",
+       ""},
+      {{"--to=latin", "--rules", "OFFICIAL", "--apostrophe", "ascii"},
+       "Ўзбекистон маъно",
+       0,
+       "O'zbekiston ma'no",
+       ""},
+      {{"--to=latin", "--rules=official", "--apostrophe=modifier"}, "маъно", 0, "ma\u02BCno", ""},
+      {{"--to=cyrillic", "--rules=official"},
+       "O\u2018zbekiston kompyuterlari",
+       0,
+       "\u040E\u0437\u0431\u0435\u043A\u0438\u0441\u0442\u043E\u043D "
+       "\u043A\u043E\u043C\u043F\u044C\u044E\u0442\u0435\u0440\u043B\u0430\u0440\u0438",
+       ""},
+      {{"--to=latin", "--rules=classic"}, "салом", 0, "salom", ""},
+      {{"--to=latin", "--rules=official", "--encoding=cp1251"},
+       "",
+       2,
+       "",
+       "--rules official works on Unicode text only"},
+      {{"--to=latin", "--encoding=cp1251", "--rules=official"}, "", 2, "", "Usage: zoriven"},
+      {{"--to=latin", "--apostrophe=ascii"}, "", 2, "", "--apostrophe needs --rules official"},
+      {{"--to=latin", "--rules=official", "--apostrophe=curly"}, "", 2, "", "--apostrophe must"},
+      {{"--to=latin", "--rules=new"}, "", 2, "", "--rules must be 'classic' or 'official'"},
+      {{"--to=latin", "--rules"}, "", 2, "", "needs an argument"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Result r = Run(c.args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_NE(Run({"--help"}).out.find("--rules classic|official"), std::string::npos);
+}
+
+TEST_F(Cli, OfficialRulesStreamLikeTheWholeText) {
+  // Words, and the bytes of one character, span the edges of the pieces the program reads.
+  std::string text;
+  const auto fillTo = [&text](size_t size) {
+    while (text.size() < size) text += text.size() % 7 == 0 ? "\n" : "ab ";
+    text.resize(size);
+  };
+  fillTo(kChunkSize - 3);
+  text += "компьютерлар ШАҲАР ";
+  fillTo(2 * kChunkSize - 4);
+  text += "kompyuterlar SHAHAR yo'l ";
+  fillTo(3 * kChunkSize - 2);
+  text += "oʻgʻil ёки ";
+  Write("big.txt", text);
+  for (RuleSet rules : {CyrillicToLatin, LatinToCyrillic}) {
+    const std::string to = rules == CyrillicToLatin ? "latin" : "cyrillic";
+    SCOPED_TRACE(to);
+    const Result r = Run({"--to", to, "--rules=official", P("big.txt")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out == OfficialReference(rules, text));
+  }
+  // Each file is a text of its own, and a bad byte is reported with its file and offset.
+  std::string late(kChunkSize + 5, 'a');
+  late += "\xC0\xAF";
+  Write("late.txt", late);
+  Write("cut.txt", "са\xD0");
+  Write("good.txt", "ер");
+  EXPECT_EQ(Run({"--to=latin", "--rules=official", P("good.txt"), P("good.txt")}).out, "yeryer");
+  const Result bad = Run({"--to=latin", "--rules=official", P("late.txt")});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("late.txt: invalid UTF-8 at byte " + std::to_string(kChunkSize + 5)),
+            std::string::npos)
+      << bad.err;
+  const Result cut = Run({"--to=latin", "--rules=official", P("cut.txt")});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_NE(cut.err.find("cut.txt: text ends inside a UTF-8 sequence at byte 4"), std::string::npos)
+      << cut.err;
 }
 
 #ifdef __linux__
