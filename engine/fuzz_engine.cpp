@@ -1,13 +1,17 @@
-// Fuzz entry point for the engine and the Unicode edge. The first input byte picks the rule set;
-// the rest is the text, read both as raw Windows-1251 and as UTF-8. Checks invariants that
-// catch real faults rather than restating the rules.
+// Fuzz entry point for the engine, the Unicode edge and the official rules. The first input byte
+// picks the rule set (and the official rules' apostrophes); the rest is the text, read both as
+// raw Windows-1251 and as UTF-8. Checks invariants that catch real faults rather than restating
+// the rules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "official.h"
+#include "official_rules.h"
 #include "rule_table.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -18,6 +22,88 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+// The characters of valid UTF-8.
+std::u32string Decode(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t ch = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k)
+      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out.push_back(ch);
+    i += len;
+  }
+  return out;
+}
+
+std::u16string ToUtf16(const std::u32string& text) {
+  std::u16string out;
+  for (char32_t ch : text) {
+    if (ch >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(ch));
+    }
+  }
+  return out;
+}
+
+// What is neither a letter nor an apostrophe, in order: the rules never touch it.
+std::u32string Skeleton(const std::u32string& text) {
+  std::u32string out;
+  for (char32_t ch : text) {
+    if (!official::IsLetter(ch) && !official::IsApostrophe(ch)) out.push_back(ch);
+  }
+  return out;
+}
+
+// A letter of the Uzbek or Russian Cyrillic alphabet.
+bool IsUzbekCyrillic(char32_t ch) {
+  return (ch >= 0x410 && ch <= 0x44F) || ch == 0x401 || ch == 0x451 || ch == 0x40E || ch == 0x45E ||
+         ch == 0x49A || ch == 0x49B || ch == 0x492 || ch == 0x493 || ch == 0x4B2 || ch == 0x4B3;
+}
+
+// The official rules: the same output whole, in two pieces and a byte at a time, the same
+// verdict on invalid UTF-8; the UTF-16 path agrees; no Uzbek Cyrillic letter is left after
+// Cyrillic to Latin; everything but letters and apostrophes comes through in order.
+void CheckOfficial(RuleSet rules, Apostrophe apostrophe, const std::string& text, size_t split) {
+  OfficialStream whole(rules, apostrophe);
+  std::string out;
+  const bool valid = whole.Feed(text, out) && whole.Finish(out);
+  const uint64_t errorOffset = whole.ErrorOffset();
+
+  OfficialStream pieces(rules, apostrophe);
+  std::string piecesOut;
+  const bool validInPieces = pieces.Feed(std::string_view(text).substr(0, split), piecesOut) &&
+                             pieces.Feed(std::string_view(text).substr(split), piecesOut) &&
+                             pieces.Finish(piecesOut);
+  Check(valid == validInPieces);
+  OfficialStream bytes(rules, apostrophe);
+  std::string bytesOut;
+  bool validBytewise = true;
+  for (size_t i = 0; i < text.size() && validBytewise; ++i) {
+    validBytewise = bytes.Feed(std::string_view(text).substr(i, 1), bytesOut);
+  }
+  validBytewise = validBytewise && bytes.Finish(bytesOut);
+  Check(valid == validBytewise);
+  if (!valid) {
+    Check(pieces.ErrorOffset() == errorOffset && bytes.ErrorOffset() == errorOffset);
+    return;
+  }
+  Check(piecesOut == out && bytesOut == out);
+
+  const std::u32string in32 = Decode(text), out32 = Decode(out);
+  std::u16string out16;
+  TransliterateOfficialUtf16(rules, apostrophe, ToUtf16(in32), out16);
+  Check(out16 == ToUtf16(out32));
+  if (rules == CyrillicToLatin) {
+    for (char32_t ch : out32) Check(!IsUzbekCyrillic(ch));
+  }
+  Check(Skeleton(in32) == Skeleton(out32));
 }
 
 }  // namespace
@@ -72,5 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : decoded) anyRule |= rules::HasRule(rules, static_cast<uint8_t>(c));
     if (!anyRule) Check(utf8 == text);
   }
+
+  CheckOfficial(rules, (data[0] & 2) ? Apostrophe::kAscii : Apostrophe::kModifier, text, split);
   return 0;
 }

@@ -188,9 +188,16 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
       }
       case kSoft:
         break;
-      case kHard:
-        PutUtf8(hard, out);
+      case kHard: {
+        // Not written after ў (мўъжиза: moʻjiza) nor before е ё ю я, whose y already parts
+        // the sounds (объект: obyekt).
+        const char32_t nextLower = i + 1 < n ? ToLower(w[i + 1]) : 0;
+        if (prevLower != kShortU && nextLower != kE && nextLower != kYo && nextLower != kYu &&
+            nextLower != kYa) {
+          PutUtf8(hard, out);
+        }
         break;
+      }
       case kShortU:
         out.push_back(capital ? 'O' : 'o');
         PutUtf8(turned, out);

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, ToLatin,
 
 INSTANTIATE_TEST_SUITE_P(YeAndTs, ToLatin,
                          ::testing::Values(Case{"ер", "yer"}, Case{"поезд", "poyezd"},
-                                           Case{"съезд", "sʼyezd"}, Case{"бельё", "belyo"},
+                                           Case{"съезд", "syezd"}, Case{"мўъжиза", "moʻjiza"}, Case{"бельё", "belyo"},
                                            Case{"келди", "keldi"},
                                            Case{"(ер) 5-етаж", "(yer) 5-yetaj"},
                                            Case{"цирк", "sirk"}, Case{"функция", "funksiya"},
