@@ -25,7 +25,7 @@ class WordCutter {
   WordCutter(RuleSet direction, Apostrophe apostrophe)
       : direction_(direction), apostrophe_(apostrophe) {}
 
-  void Push(char32_t c, std::string& out) {
+  void Push(char32_t c, char*& out) {
     if (IsLetter(c) || (size_ > 0 && direction_ == LatinToCyrillic && IsApostrophe(c))) {
       if (size_ == kLongestWord) ConvertPart(out);
       word_[size_++] = c;
@@ -36,7 +36,7 @@ class WordCutter {
   }
 
   // Converts the word in progress, if any: the text ends or a non-letter follows.
-  void EndWord(std::string& out) {
+  void EndWord(char*& out) {
     if (size_ == 0) return;
     if (cut_) {
       ConvertRules(direction_, apostrophe_, word_, size_, before_, true, out);
@@ -57,7 +57,7 @@ class WordCutter {
 
  private:
   // Converts what the rules can of an overlong word and keeps the rest.
-  void ConvertPart(std::string& out) {
+  void ConvertPart(char*& out) {
     const size_t done = ConvertRules(direction_, apostrophe_, word_, size_, before_, false, out);
     before_ = word_[done - 1];
     std::memmove(word_, word_ + done, (size_ - done) * sizeof(char32_t));
@@ -72,6 +72,22 @@ class WordCutter {
   char32_t before_ = 0;  // the character before word_[0] in a cut word
   bool cut_ = false;     // part of the word has gone out already
 };
+
+// Bytes that are ASCII characters other than letters; bytes of a Latin word of ASCII letters
+// and apostrophes.
+struct ByteClasses {
+  bool nonLetter[256] = {};
+  bool latinWord[256] = {};
+  ByteClasses() {
+    for (int b = 0; b < 0x80; ++b) {
+      nonLetter[b] = !IsLetter(static_cast<char32_t>(b));
+      latinWord[b] = !nonLetter[b] || b == '\'' || b == '`';
+    }
+  }
+};
+const ByteClasses kByteClasses;
+const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
+const bool* const kAsciiLatinWord = kByteClasses.latinWord;
 
 // Decodes one UTF-8 sequence from p[0, avail): its length, 0 if valid so far but incomplete, -1
 // if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing continuation).
@@ -105,7 +121,9 @@ int DecodeSequence(const unsigned char* p, size_t avail, char32_t& ch) {
 }  // namespace
 
 struct OfficialStream::State {
-  State(RuleSet direction, Apostrophe apostrophe) : words(direction, apostrophe) {}
+  State(RuleSet direction_, Apostrophe apostrophe)
+      : direction(direction_), words(direction_, apostrophe) {}
+  const RuleSet direction;
   WordCutter words;
   unsigned char pending[4] = {};
   size_t pendingSize = 0;
@@ -123,7 +141,13 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
   if (s.failed) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  out.reserve(out.size() + 2 * n + 4 * kLongestWord);
+  const size_t used = out.size();
+  out.resize(used + official::kOutputPerByte * n + official::kWordOutput);
+  char* w = &out[used];
+  const auto done = [&](bool ok) {
+    out.resize(static_cast<size_t>(w - out.data()));
+    return ok;
+  };
   size_t i = 0;
   // A sequence that the previous piece began.
   while (s.pendingSize > 0 && i < n) {
@@ -133,10 +157,10 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
     if (r < 0) {
       s.errorOffset = s.offset;
       s.failed = true;
-      return false;
+      return done(false);
     }
     if (r > 0) {
-      s.words.Push(ch, out);
+      s.words.Push(ch, w);
       s.offset += s.pendingSize;
       s.pendingSize = 0;
     }
@@ -147,15 +171,35 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
       if (!s.words.InWord() && !IsLetter(b)) {
         // A run of ASCII signs, digits and spaces goes out as it is.
         size_t end = i + 1;
-        while (end < n && p[end] < 0x80 && !IsLetter(p[end])) ++end;
-        out.append(reinterpret_cast<const char*>(p + i), end - i);
+        while (end < n && kAsciiNonLetter[p[end]]) ++end;
+        std::memcpy(w, p + i, end - i);
+        w += end - i;
         s.offset += end - i;
         i = end;
         continue;
       }
-      s.words.Push(b, out);
+      if (!s.words.InWord() && s.direction == LatinToCyrillic) {
+        // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
+        // piece is converted straight from its bytes.
+        size_t end = i + 1;
+        while (end < n && end - i <= kLongestWord && kAsciiLatinWord[p[end]]) ++end;
+        if (end < n && p[end] < 0x80 && end - i <= kLongestWord) {
+          official::ConvertAsciiLatinWord(p + i, end - i, w);
+          s.offset += end - i;
+          i = end;
+          continue;
+        }
+      }
+      s.words.Push(b, w);
       ++s.offset;
       ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      // Two bytes: Cyrillic and the other letters below U+0800.
+      s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
+      s.offset += 2;
+      i += 2;
       continue;
     }
     char32_t ch;
@@ -163,18 +207,18 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
     if (r < 0) {
       s.errorOffset = s.offset;
       s.failed = true;
-      return false;
+      return done(false);
     }
     if (r == 0) {
       std::memcpy(s.pending, p + i, n - i);
       s.pendingSize = n - i;
-      return true;
+      return done(true);
     }
-    s.words.Push(ch, out);
+    s.words.Push(ch, w);
     s.offset += static_cast<size_t>(r);
     i += static_cast<size_t>(r);
   }
-  return true;
+  return done(true);
 }
 
 bool OfficialStream::Finish(std::string& out) {
@@ -183,7 +227,11 @@ bool OfficialStream::Finish(std::string& out) {
   if (s.failed) {
     s.words.Clear();
   } else {
-    s.words.EndWord(out);
+    const size_t used = out.size();
+    out.resize(used + official::kWordOutput);
+    char* w = &out[used];
+    s.words.EndWord(w);
+    out.resize(static_cast<size_t>(w - out.data()));
     if (!complete) s.errorOffset = s.offset;
   }
   s.pendingSize = 0;
@@ -199,8 +247,9 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u
   // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
   // three-byte form), and the result is read back as UTF-16.
   WordCutter words(direction, apostrophe);
-  std::string utf8;
-  utf8.reserve(2 * in.size() + 4 * kLongestWord);
+  // Each UTF-16 unit is at most three bytes of UTF-8.
+  std::string utf8(official::kOutputPerByte * 3 * in.size() + official::kWordOutput, '\0');
+  char* w = utf8.data();
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t ch = in[i];
     if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
@@ -208,9 +257,10 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u
       ch = 0x10000 + ((ch - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
     }
-    words.Push(ch, utf8);
+    words.Push(ch, w);
   }
-  words.EndWord(utf8);
+  words.EndWord(w);
+  utf8.resize(static_cast<size_t>(w - utf8.data()));
   out.clear();
   out.reserve(utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

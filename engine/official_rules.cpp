@@ -1,14 +1,16 @@
 // The word rules of the official alphabet and the exception table's lookup.
 #include "official_rules.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace zoriven::official {
 
 extern const char kExceptionData[];
 
-char32_t ToLower(char32_t c) {
+char32_t ToLowerRare(char32_t c) {
   if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
   if (c >= 0x100 && c < 0x180) {
@@ -27,12 +29,12 @@ char32_t ToLower(char32_t c) {
   return c;
 }
 
-char32_t ToUpper(char32_t c) {
+char32_t ToUpperRare(char32_t c) {
   if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
   if (c >= 0x100 && c < 0x180) {
     const char32_t up = c - 1;
-    return ToLower(up) == c && up != c ? up : c;
+    return ToLowerRare(up) == c && up != c ? up : c;
   }
   if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
   if (c >= 0x430 && c <= 0x44F) return c - 0x20;
@@ -40,7 +42,7 @@ char32_t ToUpper(char32_t c) {
   if (c >= 0x460 && c <= 0x52F) {
     if (c == 0x4CF) return 0x4C0;
     const char32_t up = c - 1;
-    return ToLower(up) == c ? up : c;
+    return ToLowerRare(up) == c ? up : c;
   }
   return c;
 }
@@ -144,15 +146,15 @@ const char* FixedLatin(char32_t lower) {
 
 // Appends a Latin form, capitalised as its Cyrillic letter was: the first letter if `capital`,
 // the rest too if `allCaps`.
-void PutLatin(std::string_view latin, bool capital, bool allCaps, std::string& out) {
-  for (size_t k = 0; k < latin.size(); ++k) {
+void PutLatin(const char* latin, bool capital, bool allCaps, char*& out) {
+  for (size_t k = 0; latin[k] != '\0'; ++k) {
     const char c = latin[k];
-    out.push_back((capital && (k == 0 || allCaps) && c >= 'a' && c <= 'z') ? c - 0x20 : c);
+    *out++ = (capital && (k == 0 || allCaps) && c >= 'a' && c <= 'z') ? c - 0x20 : c;
   }
 }
 
 size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, char32_t before,
-                            bool end, std::string& out) {
+                            bool end, char*& out) {
   const size_t limit = end ? n : (n == 0 ? 0 : n - 1);
   const char32_t turned = apostrophe == Apostrophe::kAscii ? U'\'' : kTurnedComma;
   const char32_t hard = apostrophe == Apostrophe::kAscii ? U'\'' : kApostrophe;
@@ -199,11 +201,11 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
         break;
       }
       case kShortU:
-        out.push_back(capital ? 'O' : 'o');
+        *out++ = capital ? 'O' : 'o';
         PutUtf8(turned, out);
         break;
       case kGhe:
-        out.push_back(capital ? 'G' : 'g');
+        *out++ = capital ? 'G' : 'g';
         PutUtf8(turned, out);
         break;
       default:
@@ -220,28 +222,62 @@ char32_t FixedCyrillic(char32_t lower) {
   return lower - 'a' < 26 ? kBasic[lower - 'a'] : 0;
 }
 
-void PutCyrillic(char32_t lower, bool capital, std::string& out) {
-  PutUtf8(capital ? ToUpper(lower) : lower, out);
+// Every Cyrillic letter is two bytes of UTF-8.
+inline void PutCyrillic(char32_t lower, bool capital, char*& out) {
+  const char32_t c = capital ? ToUpper(lower) : lower;
+  *out++ = static_cast<char>(0xC0 | (c >> 6));
+  *out++ = static_cast<char>(0x80 | (c & 0x3F));
 }
 
-size_t LatinToCyrillicRules(const char32_t* w, size_t n, char32_t before, bool end,
-                            std::string& out) {
+// The UTF-8 bytes of the Cyrillic letter of each ASCII letter whose letter never depends on its
+// neighbours; size 0 for the others.
+struct AsciiLetter {
+  char bytes[2];
+  unsigned char size;
+};
+
+std::array<AsciiLetter, 128> MakeAsciiLetters() {
+  std::array<AsciiLetter, 128> table{};
+  for (char32_t c = 'A'; c <= 'z'; ++c) {
+    const char32_t lower = c | 0x20;
+    if (!IsLetter(c) ||
+        std::string_view("ogysce").find(static_cast<char>(lower)) != std::string_view::npos) {
+      continue;
+    }
+    const char32_t cyr = FixedCyrillic(lower);
+    if (cyr == 0) continue;
+    char* w = table[c].bytes;
+    PutUtf8(lower != c ? ToUpper(cyr) : cyr, w);
+    table[c].size = 2;
+  }
+  return table;
+}
+
+const std::array<AsciiLetter, 128> kAsciiLetters = MakeAsciiLetters();
+
+// Latin to Cyrillic over characters (char32_t) or, for a word of ASCII bytes, over its bytes.
+template <class Char>
+size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, char*& out) {
   // A token reads at most the two characters after its first.
   const size_t limit = end ? n : (n < 2 ? 0 : n - 2);
   size_t i = 0;
   while (i < limit) {
     const char32_t c = w[i];
+    if (c < 0x80 && kAsciiLetters[c].size != 0) {
+      std::memcpy(out, kAsciiLetters[c].bytes, 2);
+      out += 2;
+      ++i;
+      continue;
+    }
     const char32_t lower = ToLower(c);
     const bool capital = lower != c;
     const char32_t next = i + 1 < n ? ToLower(w[i + 1]) : 0;
-    const bool nextIsApostrophe = i + 1 < n && IsApostrophe(w[i + 1]);
-    const char32_t prev = i > 0 ? w[i - 1] : before;
     if (IsApostrophe(c)) {
+      const char32_t prev = i > 0 ? w[i - 1] : before;
       // After the apostrophe of o' or g' a second one is the hard sign ("mo''jiza").
-      const bool afterOg = IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' ||
-                                                            ToLower(w[i - 2]) == 'g');
-      if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n ||
-          IsApostrophe(w[i + 1])) {
+      const bool afterOg =
+          IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' || ToLower(w[i - 2]) == 'g');
+      if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || IsApostrophe(w[i + 1])) {
         PutUtf8(c, out);  // a quotation mark
       } else if (!(ToLower(prev) == 's' && next == 'h')) {
         // Between letters: the hard sign (s'h only keeps s and h apart).
@@ -255,7 +291,7 @@ size_t LatinToCyrillicRules(const char32_t* w, size_t n, char32_t before, bool e
     switch (lower) {
       case 'o':
       case 'g':
-        if (nextIsApostrophe) {
+        if (IsApostrophe(next)) {
           PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
           used = 2;
         } else {
@@ -287,7 +323,7 @@ size_t LatinToCyrillicRules(const char32_t* w, size_t n, char32_t before, bool e
         }
         break;
       case 'e':
-        PutCyrillic(prev == 0 ? kEh : kE, capital, out);
+        PutCyrillic((i > 0 ? w[i - 1] : before) == 0 ? kEh : kE, capital, out);
         break;
       default:
         if (const char32_t cyr = FixedCyrillic(lower)) {
@@ -309,7 +345,47 @@ struct Table {
   std::vector<uint32_t> slots;  // entry index + 1, 0 empty
   std::vector<uint64_t> filter;
   uint32_t mask = 0;
+  // The first four characters of every entry (or all and the word's end): a word that begins
+  // otherwise has no entry, which most words learn from one bit.
+  std::vector<uint64_t> starts;
+  bool shortPrefix = false;  // an entry of fewer than four characters stands for a beginning
 };
+
+// The index of a small Latin form's character among the 28 that the first-four bitmap knows:
+// the apostrophe, a to z, and the end of the word; -1 for any other.
+inline int StartCode(char c) {
+  if (c == '\'') return 0;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+  return -1;
+}
+constexpr int kStartEnd = 27;
+
+// StartCode of each ASCII character's small form ("`" is an apostrophe too).
+std::array<signed char, 128> MakeStartCodes() {
+  std::array<signed char, 128> codes{};
+  for (int c = 0; c < 128; ++c) {
+    const char small = IsLetter(static_cast<char32_t>(c)) ? static_cast<char>(c | 0x20)
+                       : c == '`'                         ? '\''
+                                                          : static_cast<char>(c);
+    codes[c] = static_cast<signed char>(StartCode(small));
+  }
+  return codes;
+}
+const std::array<signed char, 128> kStartCodes = MakeStartCodes();
+constexpr size_t kStartLength = 4;
+constexpr int kStartBits = 28 * 28 * 28 * 28;
+
+// The bit of a word's beginning in the first-four bitmap, or -1.
+inline int StartBit(const char* key, size_t n) {
+  int bit = 0;
+  for (size_t k = 0; k < kStartLength; ++k) {
+    const int code = k < n ? StartCode(key[k]) : kStartEnd;
+    if (code < 0) return -1;
+    bit = bit * 28 + code;
+    if (k >= n) break;
+  }
+  return bit;
+}
 
 constexpr uint32_t kFilterBits = 1u << 19;
 
@@ -339,6 +415,8 @@ std::unique_ptr<Table> BuildTable(std::string text) {
       e.wholeWord = true;
       e.cyrillic = e.cyrillic.substr(0, tab2);
     }
+    // The output's bound (kOutputPerByte) holds for every entry.
+    if (e.latin.empty() || e.cyrillic.size() > kOutputPerByte * e.latin.size()) continue;
     t->entries.push_back(e);
   }
   size_t size = 16;
@@ -346,7 +424,12 @@ std::unique_ptr<Table> BuildTable(std::string text) {
   t->slots.assign(size, 0);
   t->mask = static_cast<uint32_t>(size - 1);
   t->filter.assign(kFilterBits / 64, 0);
+  t->starts.assign(kStartBits / 64 + 1, 0);
   for (size_t k = 0; k < t->entries.size(); ++k) {
+    const Exception& e = t->entries[k];
+    const int bit = StartBit(e.latin.data(), e.latin.size());
+    if (bit >= 0) t->starts[bit / 64] |= uint64_t{1} << (bit % 64);
+    if (e.latin.size() < kStartLength && !e.wholeWord) t->shortPrefix = true;
     const uint32_t h = Hash(t->entries[k].latin);
     t->filter[(h % kFilterBits) / 64] |= uint64_t{1} << (h % 64);
     uint32_t s = h & t->mask;
@@ -356,10 +439,11 @@ std::unique_ptr<Table> BuildTable(std::string text) {
   return t;
 }
 
-std::unique_ptr<Table>& CurrentTable() {
-  static std::unique_ptr<Table> table = BuildTable(kExceptionData);
-  return table;
-}
+// The table in use; built before main (no conversion runs during static initialisation).
+std::unique_ptr<Table> table = BuildTable(kExceptionData);
+const Table* currentTable = table.get();
+
+const Table& CurrentTable() { return *currentTable; }
 
 const Exception* Find(const Table& t, std::string_view key, uint32_t h) {
   if ((t.filter[(h % kFilterBits) / 64] & (uint64_t{1} << (h % 64))) == 0) return nullptr;
@@ -387,8 +471,22 @@ bool CutsNoToken(std::string_view word, size_t length) {
 constexpr size_t kLongestKey = 48;
 
 // Converts a Latin word by the exception table; false if no entry applies.
-bool LatinToCyrillicException(const char32_t* w, size_t n, std::string& out) {
+template <class Char>
+bool LatinToCyrillicException(const Char* w, size_t n, char*& out) {
   if (n < 2 || n > kLongestKey) return false;
+  const Table& t = CurrentTable();
+  if (!t.shortPrefix) {
+    int bit = 0;
+    const size_t m = n < kStartLength ? n : kStartLength;
+    for (size_t k = 0; k < m; ++k) {
+      const char32_t c = w[k];
+      const int code = c < 0x80 ? kStartCodes[c] : IsApostrophe(c) ? 0 : -1;
+      if (code < 0) return false;
+      bit = bit * 28 + code;
+    }
+    if (m < kStartLength) bit = bit * 28 + kStartEnd;
+    if (((t.starts[bit / 64] >> (bit % 64)) & 1) == 0) return false;
+  }
   // The word's small form, all ASCII, and how it is capitalised.
   char key[kLongestKey];
   uint32_t hashes[kLongestKey];
@@ -415,7 +513,6 @@ bool LatinToCyrillicException(const char32_t* w, size_t n, std::string& out) {
   }
   const bool upper = capitals == letters;
   if (capitals > 1 && !upper) return false;  // mixed case
-  const Table& t = *CurrentTable();
   if (t.entries.empty()) return false;
   const std::string_view word(key, n);
   for (size_t length = n; length >= 1; --length) {
@@ -448,19 +545,26 @@ bool LatinToCyrillicException(const char32_t* w, size_t n, std::string& out) {
 }  // namespace
 
 size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
-                    char32_t before, bool end, std::string& out) {
+                    char32_t before, bool end, char*& out) {
   return direction == CyrillicToLatin ? CyrillicToLatinRules(apostrophe, w, n, before, end, out)
                                       : LatinToCyrillicRules(w, n, before, end, out);
 }
 
 void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
-                 std::string& out) {
+                 char*& out) {
   if (direction == LatinToCyrillic && LatinToCyrillicException(w, n, out)) return;
   ConvertRules(direction, apostrophe, w, n, 0, true, out);
 }
 
-void SetExceptionTable(std::string text) { CurrentTable() = BuildTable(std::move(text)); }
+void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out) {
+  if (!LatinToCyrillicException(w, n, out)) LatinToCyrillicRules(w, n, 0, true, out);
+}
 
-const std::vector<Exception>& ExceptionTable() { return CurrentTable()->entries; }
+void SetExceptionTable(std::string text) {
+  table = BuildTable(std::move(text));
+  currentTable = table.get();
+}
+
+const std::vector<Exception>& ExceptionTable() { return CurrentTable().entries; }
 
 }  // namespace zoriven::official

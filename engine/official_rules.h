@@ -22,42 +22,65 @@ inline bool IsLetter(char32_t c) {
 
 // The apostrophe forms that people type for oʻ, gʻ and the hard sign: ' ʻ ʼ ‘ ’ `.
 inline bool IsApostrophe(char32_t c) {
-  return c == '\'' || c == 0x2BB || c == 0x2BC || c == 0x2018 || c == 0x2019 || c == '`';
+  if (c < 0x80) return c == '\'' || c == '`';
+  return c == 0x2BB || c == 0x2BC || c == 0x2018 || c == 0x2019;
 }
 
-char32_t ToLower(char32_t c);
-char32_t ToUpper(char32_t c);
+// Case of the letters that have one: ASCII and the basic Cyrillic letters inline, the rest out
+// of line.
+char32_t ToLowerRare(char32_t c);
+char32_t ToUpperRare(char32_t c);
+inline char32_t ToLower(char32_t c) {
+  if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
+  if (c - 0x410 < 0x20) return c + 0x20;
+  if (c - 0x430 < 0x20) return c;
+  return ToLowerRare(c);
+}
+inline char32_t ToUpper(char32_t c) {
+  if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
+  if (c - 0x430 < 0x20) return c - 0x20;
+  if (c - 0x410 < 0x20) return c;
+  return ToUpperRare(c);
+}
 inline bool IsUpper(char32_t c) { return ToLower(c) != c; }
 
-// Appends the UTF-8 form of a character.
-inline void PutUtf8(char32_t c, std::string& out) {
+// Writes the UTF-8 form of a character at `w` and moves `w` past it.
+inline void PutUtf8(char32_t c, char*& w) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
+    *w++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *w++ = static_cast<char>(0xC0 | (c >> 6));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *w++ = static_cast<char>(0xE0 | (c >> 12));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *w++ = static_cast<char>(0xF0 | (c >> 18));
+    *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-// Converts the word part w[0, n) by the rules alone and appends the UTF-8 result. `before` is
-// the character of the same word just before w[0], or 0 when w[0] begins the word. When `end`
-// is false the word goes on after w[n - 1], and only what no longer depends on the rest is
-// converted. Returns how many characters were converted (all n when `end`).
-size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
-                    char32_t before, bool end, std::string& out);
+// Output is written through a pointer into space made beforehand: a character gives at most
+// three bytes per byte of its UTF-8 form, and a word in progress at most kWordOutput bytes.
+inline constexpr size_t kOutputPerByte = 3;
+inline constexpr size_t kWordOutput = 1024;
 
-// Converts a whole word w[0, n), with the exception table, and appends the UTF-8 result.
-void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
-                 std::string& out);
+// Converts the word part w[0, n) by the rules alone and writes the UTF-8 result at `out`. `before`
+// is the character of the same word just before w[0], or 0 when w[0] begins the word. When `end` is
+// false the word goes on after w[n - 1], and only what no longer depends on the rest is converted.
+// Returns how many characters were converted (all n when `end`).
+size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
+                    char32_t before, bool end, char*& out);
+
+// Converts a whole word w[0, n), with the exception table, and writes the UTF-8 result.
+void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n, char*& out);
+
+// Converts a whole Latin word of ASCII letters and apostrophes (' and `) to Cyrillic, with the
+// exception table, straight from its bytes; the same as ConvertWord on its characters.
+void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out);
 
 // One entry of the exception table: a word's beginning in Latin letters (small, the apostrophe
 // written "'"), its Cyrillic spelling, and whether it stands only for the whole word.
