@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 
+#include "official.h"
 #include "sample_text.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -66,6 +68,45 @@ void BM_Utf16RoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * edge.text.size()));
 }
 BENCHMARK(BM_Utf16RoundTrip);
+
+// The official rules over UTF-8, fed in the command line's 64 KiB pieces.
+void BM_Official(benchmark::State& state, RuleSet rules) {
+  static const std::string cyrillicUtf8 = [] {
+    std::deque<char32_t> none;
+    std::string utf8;
+    AppendUtf8(Corpus(CyrillicToLatin), none, utf8);
+    return utf8;
+  }();
+  const std::string& in = rules == CyrillicToLatin ? cyrillicUtf8 : Corpus(LatinToCyrillic);
+  OfficialStream stream(rules, Apostrophe::kModifier);
+  std::string out;
+  constexpr size_t kPiece = size_t{1} << 16;
+  for (auto _ : state) {
+    for (size_t at = 0; at < in.size(); at += kPiece) {
+      out.clear();
+      stream.Feed(std::string_view(in).substr(at, kPiece), out);
+      benchmark::DoNotOptimize(out.data());
+    }
+    out.clear();
+    stream.Finish(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK_CAPTURE(BM_Official, CyrillicToLatin, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Official, LatinToCyrillic, LatinToCyrillic);
+
+// The window's path with the official rules: UTF-16 in, Cyrillic to Latin, UTF-16 out.
+void BM_OfficialUtf16(benchmark::State& state) {
+  std::u16string in16;
+  ToUtf16(Corpus(CyrillicToLatin), {}, in16);
+  std::u16string out16;
+  for (auto _ : state) {
+    TransliterateOfficialUtf16(CyrillicToLatin, Apostrophe::kModifier, in16, out16);
+    benchmark::DoNotOptimize(out16.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in16.size()));
+}
+BENCHMARK(BM_OfficialUtf16);
 
 // Keeps each run's bytes per second to compare with memcpy after the run.
 class RatioReporter : public benchmark::ConsoleReporter {

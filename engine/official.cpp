@@ -182,7 +182,8 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
         // piece is converted straight from its bytes.
         size_t end = i + 1;
-        while (end < n && end - i <= kLongestWord && kAsciiLatinWord[p[end]]) ++end;
+        const size_t limit = n - i > kLongestWord + 1 ? i + kLongestWord + 1 : n;
+        while (end < limit && kAsciiLatinWord[p[end]]) ++end;
         if (end < n && p[end] < 0x80 && end - i <= kLongestWord) {
           official::ConvertAsciiLatinWord(p + i, end - i, w);
           s.offset += end - i;

@@ -345,8 +345,8 @@ struct Table {
   std::vector<uint32_t> slots;  // entry index + 1, 0 empty
   std::vector<uint64_t> filter;
   uint32_t mask = 0;
-  // The first four characters of every entry (or all and the word's end): a word that begins
-  // otherwise has no entry, which most words learn from one bit.
+  // The first four characters of every entry (or all and the word's end), hashed: a word that
+  // begins otherwise has no entry, which most words learn from one bit.
   std::vector<uint64_t> starts;
   bool shortPrefix = false;  // an entry of fewer than four characters stands for a beginning
 };
@@ -373,7 +373,9 @@ std::array<signed char, 128> MakeStartCodes() {
 }
 const std::array<signed char, 128> kStartCodes = MakeStartCodes();
 constexpr size_t kStartLength = 4;
-constexpr int kStartBits = 28 * 28 * 28 * 28;
+// The beginnings are hashed into a bitmap small enough to stay in the first-level cache.
+constexpr uint32_t kStartSlots = 1u << 16;
+inline uint32_t StartSlot(int bit) { return (static_cast<uint32_t>(bit) * 2654435761u) >> 16; }
 
 // The bit of a word's beginning in the first-four bitmap, or -1.
 inline int StartBit(const char* key, size_t n) {
@@ -424,11 +426,11 @@ std::unique_ptr<Table> BuildTable(std::string text) {
   t->slots.assign(size, 0);
   t->mask = static_cast<uint32_t>(size - 1);
   t->filter.assign(kFilterBits / 64, 0);
-  t->starts.assign(kStartBits / 64 + 1, 0);
+  t->starts.assign(kStartSlots / 64, 0);
   for (size_t k = 0; k < t->entries.size(); ++k) {
     const Exception& e = t->entries[k];
     const int bit = StartBit(e.latin.data(), e.latin.size());
-    if (bit >= 0) t->starts[bit / 64] |= uint64_t{1} << (bit % 64);
+    if (bit >= 0) t->starts[StartSlot(bit) / 64] |= uint64_t{1} << (StartSlot(bit) % 64);
     if (e.latin.size() < kStartLength && !e.wholeWord) t->shortPrefix = true;
     const uint32_t h = Hash(t->entries[k].latin);
     t->filter[(h % kFilterBits) / 64] |= uint64_t{1} << (h % 64);
@@ -485,7 +487,8 @@ bool LatinToCyrillicException(const Char* w, size_t n, char*& out) {
       bit = bit * 28 + code;
     }
     if (m < kStartLength) bit = bit * 28 + kStartEnd;
-    if (((t.starts[bit / 64] >> (bit % 64)) & 1) == 0) return false;
+    const uint32_t slot = StartSlot(bit);
+    if (((t.starts[slot / 64] >> (slot % 64)) & 1) == 0) return false;
   }
   // The word's small form, all ASCII, and how it is capitalised.
   char key[kLongestKey];
