@@ -75,6 +75,17 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Reads an option's value that is one of two words (in any case): `second` tells which; false
+// with a message if it is neither.
+bool PickOne(const std::string& name, const std::string& value, const char* first,
+             const char* second, bool& isSecond, std::string& problem) {
+  const std::string v = Lower(value);
+  isSecond = v == second;
+  if (isSecond || v == first) return true;
+  problem = name + " must be '" + first + "' or '" + second + "', not '" + value + "'";
+  return false;
+}
+
 // Reads the command line into `o`; on a usage error `problem` says what is wrong.
 Action Parse(const std::vector<std::string>& args, Options& o, std::string& problem) {
   bool optionsEnded = false;
@@ -142,25 +153,17 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
         return Action::kUsageError;
       }
     } else if (name == "--rules") {
-      const std::string v = Lower(value);
-      if (v == "classic") {
-        o.spelling = Spelling::kClassic;
-      } else if (v == "official") {
-        o.spelling = Spelling::kOfficial;
-      } else {
-        problem = "--rules must be 'classic' or 'official', not '" + value + "'";
+      bool official = false;
+      if (!PickOne(name, value, "classic", "official", official, problem)) {
         return Action::kUsageError;
       }
+      o.spelling = official ? Spelling::kOfficial : Spelling::kClassic;
     } else if (name == "--apostrophe") {
-      const std::string v = Lower(value);
-      if (v == "modifier") {
-        o.apostrophe = Apostrophe::kModifier;
-      } else if (v == "ascii") {
-        o.apostrophe = Apostrophe::kAscii;
-      } else {
-        problem = "--apostrophe must be 'modifier' or 'ascii', not '" + value + "'";
+      bool ascii = false;
+      if (!PickOne(name, value, "modifier", "ascii", ascii, problem)) {
         return Action::kUsageError;
       }
+      o.apostrophe = ascii ? Apostrophe::kAscii : Apostrophe::kModifier;
       o.apostropheGiven = true;
     } else {
       if (value.empty()) {

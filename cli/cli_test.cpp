@@ -302,13 +302,16 @@ TEST_F(Cli, FailedRunLeavesOutputUntouched) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"bad.txt", "good.txt", "out.txt"}));
 }
 
+// Fills a text up to `size` bytes with short ASCII words and line breaks.
+void FillTo(std::string& text, size_t size) {
+  while (text.size() < size) text += text.size() % 7 == 0 ? "\n" : "ab ";
+  text.resize(size);
+}
+
 TEST_F(Cli, PiecesJoinLikeTheWholeText) {
   // Character boundaries and digraphs fall on the edges of the pieces the program reads.
   std::string text;
-  const auto fillTo = [&text](size_t size) {
-    while (text.size() < size) text += text.size() % 7 == 0 ? "\n" : "ab ";
-    text.resize(size);
-  };
+  const auto fillTo = [&text](size_t size) { FillTo(text, size); };
   fillTo(kChunkSize - 1);
   text += "шаҳар Ёш ";  // "ш" spans the first edge
   fillTo(2 * kChunkSize - 1);
@@ -395,10 +398,7 @@ TEST_F(Cli, OfficialRulesOptions) {
 TEST_F(Cli, OfficialRulesStreamLikeTheWholeText) {
   // Words, and the bytes of one character, span the edges of the pieces the program reads.
   std::string text;
-  const auto fillTo = [&text](size_t size) {
-    while (text.size() < size) text += text.size() % 7 == 0 ? "\n" : "ab ";
-    text.resize(size);
-  };
+  const auto fillTo = [&text](size_t size) { FillTo(text, size); };
   fillTo(kChunkSize - 3);
   text += "компьютерлар ШАҲАР ";
   fillTo(2 * kChunkSize - 4);
