@@ -89,6 +89,13 @@ const ByteClasses kByteClasses;
 const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
 const bool* const kAsciiLatinWord = kByteClasses.latinWord;
 
+// The length of the UTF-8 apostrophe ʻ, ʼ, ‘ or ’ at p, or 0.
+inline size_t ApostropheLength(const unsigned char* p, size_t avail) {
+  if (p[0] == 0xCA && avail >= 2 && (p[1] == 0xBB || p[1] == 0xBC)) return 2;
+  if (p[0] == 0xE2 && avail >= 3 && p[1] == 0x80 && (p[2] == 0x98 || p[2] == 0x99)) return 3;
+  return 0;
+}
+
 // Decodes one UTF-8 sequence from p[0, avail): its length, 0 if valid so far but incomplete, -1
 // if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing continuation).
 int DecodeSequence(const unsigned char* p, size_t avail, char32_t& ch) {
@@ -180,7 +187,8 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
       }
       if (!s.words.InWord() && s.direction == LatinToCyrillic) {
         // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
-        // piece is converted straight from its bytes.
+        // piece is converted straight from its bytes; with the apostrophes ʻ ʼ ‘ ’ too, from
+        // its characters. Either way as the word cutter would.
         size_t end = i + 1;
         const size_t limit = n - i > kLongestWord + 1 ? i + kLongestWord + 1 : n;
         while (end < limit && kAsciiLatinWord[p[end]]) ++end;
@@ -189,6 +197,25 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
           s.offset += end - i;
           i = end;
           continue;
+        }
+        if (end < n && p[end] >= 0x80) {
+          char32_t word[kLongestWord];
+          size_t size = 0;
+          size_t at = i;
+          while (at < n && size < kLongestWord) {
+            const size_t len = ApostropheLength(p + at, n - at);
+            if (len == 0 && !kAsciiLatinWord[p[at]]) break;
+            char32_t ch = p[at];
+            if (len > 0) DecodeSequence(p + at, len, ch);
+            word[size++] = ch;
+            at += len > 0 ? len : 1;
+          }
+          if (at < n && p[at] < 0x80 && !kAsciiLatinWord[p[at]]) {
+            official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, word, size, w);
+            s.offset += at - i;
+            i = at;
+            continue;
+          }
         }
       }
       s.words.Push(b, w);
