@@ -241,7 +241,7 @@ std::array<AsciiLetter, 128> MakeAsciiLetters() {
   for (char32_t c = 'A'; c <= 'z'; ++c) {
     const char32_t lower = c | 0x20;
     if (!IsLetter(c) ||
-        std::string_view("ogysce").find(static_cast<char>(lower)) != std::string_view::npos) {
+        std::string_view("ogyscet").find(static_cast<char>(lower)) != std::string_view::npos) {
       continue;
     }
     const char32_t cyr = FixedCyrillic(lower);
@@ -258,8 +258,8 @@ const std::array<AsciiLetter, 128> kAsciiLetters = MakeAsciiLetters();
 // Latin to Cyrillic over characters (char32_t) or, for a word of ASCII bytes, over its bytes.
 template <class Char>
 size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, char*& out) {
-  // A token reads at most the two characters after its first.
-  const size_t limit = end ? n : (n < 2 ? 0 : n - 2);
+  // A token reads at most the three characters after its first.
+  const size_t limit = end ? n : (n < 3 ? 0 : n - 3);
   size_t i = 0;
   while (i < limit) {
     const char32_t c = w[i];
@@ -306,6 +306,11 @@ size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, 
         if (next == 'e') vowel = kE;
         if (next == 'o' && !oBeforeApostrophe) vowel = kYo;
         if (vowel != 0) {
+          // ye after a consonant is ье: the soft sign is not written in Latin (vyetnam).
+          const char32_t prev = i > 0 ? ToLower(w[i - 1]) : ToLower(before);
+          if (vowel == kE && prev - 'a' < 26 && !IsLatinVowel(prev) && prev != 'y') {
+            PutCyrillic(kSoft, capital, out);
+          }
           PutCyrillic(vowel, capital, out);
           used = 2;
         } else {
@@ -324,6 +329,16 @@ size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, 
         break;
       case 'e':
         PutCyrillic((i > 0 ? w[i - 1] : before) == 0 ? kEh : kE, capital, out);
+        break;
+      case 't':
+        // ts before iy or io is ц: the loanwords' -tsiya, -tsion (native words have no tsiy).
+        if (next == 's' && i + 3 < n && ToLower(w[i + 2]) == 'i' &&
+            (ToLower(w[i + 3]) == 'y' || ToLower(w[i + 3]) == 'o')) {
+          PutCyrillic(kTs, capital, out);
+          used = 2;
+        } else {
+          PutCyrillic(kT, capital, out);
+        }
         break;
       default:
         if (const char32_t cyr = FixedCyrillic(lower)) {
@@ -457,12 +472,16 @@ const Exception* Find(const Table& t, std::string_view key, uint32_t h) {
 }
 
 // Whether a Latin word's rules may be cut after `length` characters of its small form: no
-// token of two or three letters (o', g', sh, ch, ya, yu, ye, yo) is cut.
+// token of two letters (o', g', sh, ch, ya, yu, ye, yo, the ts of tsiy and tsio) is cut.
 bool CutsNoToken(std::string_view word, size_t length) {
   if (length >= word.size()) return true;
   const char a = word[length - 1], b = word[length];
   if ((a == 'o' || a == 'g') && b == '\'') return false;
   if ((a == 's' || a == 'c') && b == 'h') return false;
+  if (a == 't' && b == 's' && length + 2 < word.size() && word[length + 1] == 'i' &&
+      (word[length + 2] == 'y' || word[length + 2] == 'o')) {
+    return false;
+  }
   if (a == 'y') {
     if (b == 'a' || b == 'u' || b == 'e') return false;
     if (b == 'o') return length + 1 < word.size() && word[length + 1] == '\'';

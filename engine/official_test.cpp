@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Ts, ToCyrillic,
                                            // native words keep т and с
                                            Case{"ko'rsatsa", "кўрсатса"}, Case{"otsiz", "отсиз"}));
 
+// Rules for loanwords: ye after a consonant is ье, ts before iy or io is ц.
+INSTANTIATE_TEST_SUITE_P(Loanwords, ToCyrillic,
+                         ::testing::Values(Case{"pyesa", "пьеса"}, Case{"PYESA", "ПЬЕСА"},
+                                           Case{"dissertatsiyalar", "диссертациялар"},
+                                           Case{"innovatsion", "инновацион"},
+                                           Case{"Yevropa", "Европа"}, Case{"qayer", "қаер"},
+                                           Case{"otsiz", "отсиз"}, Case{"tutsin", "тутсин"}));
+
 INSTANTIATE_TEST_SUITE_P(Eh, ToCyrillic,
                          ::testing::Values(Case{"aeroport", "аэропорт"}, Case{"duet", "дуэт"},
                                            Case{"teleekran", "телеэкран"}));

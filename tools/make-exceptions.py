@@ -95,6 +95,9 @@ def cuts_no_token(latin, length):
         return False
     if a in "sc" and b == "h":
         return False
+    if a == "t" and b == "s" and latin[length + 1:length + 2] == "i" and \
+            latin[length + 2:length + 3] in ("y", "o"):
+        return False
     if a == "y":
         if b in "aue":
             return False
