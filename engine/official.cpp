@@ -15,9 +15,7 @@ using official::IsApostrophe;
 using official::IsLetter;
 using official::PutUtf8;
 
-// A word longer than this is not a word of the language: it is converted by the rules alone, a
-// part at a time, so that memory stays bounded whatever the input.
-constexpr size_t kLongestWord = 64;
+using official::kLongestWord;
 
 // Cuts characters into words and converts each word once it is complete.
 class WordCutter {
@@ -189,6 +187,11 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
         // piece is converted straight from its bytes; with the apostrophes ʻ ʼ ‘ ’ too, from
         // its characters. Either way as the word cutter would.
+        if (const size_t length = official::ConvertPlainAsciiLatinWord(p + i, n - i, w)) {
+          s.offset += length;
+          i += length;
+          continue;
+        }
         size_t end = i + 1;
         const size_t limit = n - i > kLongestWord + 1 ? i + kLongestWord + 1 : n;
         while (end < limit && kAsciiLatinWord[p[end]]) ++end;

@@ -154,7 +154,8 @@ void PutLatin(const char* latin, bool capital, bool allCaps, char*& out) {
 }
 
 size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, char32_t before,
-                            bool end, char*& out) {
+                            bool end, char*& result) {
+  char* out = result;  // a local the compiler keeps in a register
   const size_t limit = end ? n : (n == 0 ? 0 : n - 1);
   const char32_t turned = apostrophe == Apostrophe::kAscii ? U'\'' : kTurnedComma;
   const char32_t hard = apostrophe == Apostrophe::kAscii ? U'\'' : kApostrophe;
@@ -212,6 +213,7 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
         PutUtf8(c, out);
     }
   }
+  result = out;
   return limit;
 }
 
@@ -229,126 +231,175 @@ inline void PutCyrillic(char32_t lower, bool capital, char*& out) {
   *out++ = static_cast<char>(0x80 | (c & 0x3F));
 }
 
-// The UTF-8 bytes of the Cyrillic letter of each ASCII letter whose letter never depends on its
-// neighbours; size 0 for the others.
-struct AsciiLetter {
-  char bytes[2];
-  unsigned char size;
-};
-
-std::array<AsciiLetter, 128> MakeAsciiLetters() {
-  std::array<AsciiLetter, 128> table{};
-  for (char32_t c = 'A'; c <= 'z'; ++c) {
-    const char32_t lower = c | 0x20;
-    if (!IsLetter(c) ||
-        std::string_view("ogyscet").find(static_cast<char>(lower)) != std::string_view::npos) {
-      continue;
-    }
-    const char32_t cyr = FixedCyrillic(lower);
-    if (cyr == 0) continue;
-    char* w = table[c].bytes;
-    PutUtf8(lower != c ? ToUpper(cyr) : cyr, w);
-    table[c].size = 2;
-  }
-  return table;
+// Whether a byte belongs to a Latin word of ASCII letters and apostrophes.
+inline bool IsAsciiWordByte(unsigned char b) {
+  return b < 0x80 && (IsLetter(b) || b == '\'' || b == '`');
 }
 
-const std::array<AsciiLetter, 128> kAsciiLetters = MakeAsciiLetters();
+// One token of Latin to Cyrillic at w[i] (a letter and what it takes after it, or an
+// apostrophe): writes its Cyrillic and returns how many characters it took. Reads w[i - 2] to
+// w[i + 3] where they lie within w[0, n), `before` for w[-1].
+template <class Char>
+size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, char*& out) {
+  const char32_t c = w[i];
+  const char32_t lower = ToLower(c);
+  const bool capital = lower != c;
+  const char32_t next = i + 1 < n ? ToLower(w[i + 1]) : 0;
+  if (IsApostrophe(c)) {
+    const char32_t prev = i > 0 ? w[i - 1] : before;
+    // After the apostrophe of o' or g' a second one is the hard sign ("mo''jiza").
+    const bool afterOg =
+        IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' || ToLower(w[i - 2]) == 'g');
+    // (After the word, in a byte run that goes on past it, comes no letter either.)
+    if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || !IsLetter(w[i + 1])) {
+      PutUtf8(c, out);  // a quotation mark
+    } else if (!(ToLower(prev) == 's' && next == 'h')) {
+      // Between letters: the hard sign (s'h only keeps s and h apart).
+      const char32_t letterBefore = afterOg ? w[i - 2] : prev;
+      PutCyrillic(kHard, IsUpper(letterBefore) && IsUpper(w[i + 1]), out);
+    }
+    return 1;
+  }
+  size_t used = 1;
+  switch (lower) {
+    case 'o':
+    case 'g':
+      if (IsApostrophe(next)) {
+        PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
+        used = 2;
+      } else {
+        PutCyrillic(lower == 'o' ? kO : kG, capital, out);
+      }
+      break;
+    case 'y': {
+      const bool oBeforeApostrophe = next == 'o' && i + 2 < n && IsApostrophe(w[i + 2]);
+      char32_t vowel = 0;
+      if (next == 'a') vowel = kYa;
+      if (next == 'u') vowel = kYu;
+      if (next == 'e') vowel = kE;
+      if (next == 'o' && !oBeforeApostrophe) vowel = kYo;
+      if (vowel != 0) {
+        // ye after a consonant is ье: the soft sign is not written in Latin (vyetnam).
+        const char32_t prev = i > 0 ? ToLower(w[i - 1]) : ToLower(before);
+        if (vowel == kE && prev - 'a' < 26 && !IsLatinVowel(prev) && prev != 'y') {
+          PutCyrillic(kSoft, capital, out);
+        }
+        PutCyrillic(vowel, capital, out);
+        used = 2;
+      } else {
+        PutCyrillic(kJ, capital, out);
+      }
+      break;
+    }
+    case 's':
+    case 'c':
+      if (next == 'h') {
+        PutCyrillic(lower == 's' ? kSh : kCh, capital, out);
+        used = 2;
+      } else {
+        PutCyrillic(lower == 's' ? kS : kTs, capital, out);
+      }
+      break;
+    case 'e':
+      PutCyrillic((i > 0 ? w[i - 1] : before) == 0 ? kEh : kE, capital, out);
+      break;
+    case 't':
+      // ts before iy or io is ц: the loanwords' -tsiya, -tsion (native words have no tsiy).
+      if (next == 's' && i + 3 < n && ToLower(w[i + 2]) == 'i' &&
+          (ToLower(w[i + 3]) == 'y' || ToLower(w[i + 3]) == 'o')) {
+        PutCyrillic(kTs, capital, out);
+        used = 2;
+      } else {
+        PutCyrillic(kT, capital, out);
+      }
+      break;
+    default:
+      if (const char32_t cyr = FixedCyrillic(lower)) {
+        PutCyrillic(cyr, capital, out);
+      } else {
+        PutUtf8(c, out);  // w, other letters, letters already Cyrillic
+      }
+  }
+  return used;
+}
+
+// What a token gives for each pair of an ASCII letter and the class of the character after it
+// (another character, an apostrophe, or a small letter a to z), for the tokens that depend on
+// nothing else: the UTF-8 bytes (at most four), their number, and how many characters it takes;
+// `special` for the others (an apostrophe, ye, yo, ts), which are converted one by one.
+struct PairToken {
+  char bytes[4];
+  unsigned char size;
+  unsigned char used;
+  bool special;
+};
+constexpr int kNextClasses = 28;  // 0 another character, 1 an apostrophe, 2 to 27 a to z
+constexpr int kLetterRows = 53;   // 0 to 25 a to z, 26 to 51 A to Z, 52 anything else
+
+struct PairTable {
+  unsigned char row[128];
+  unsigned char nextClass[128];
+  PairToken tokens[kLetterRows][kNextClasses];
+
+  PairTable() : row{}, nextClass{}, tokens{} {
+    for (int c = 0; c < 128; ++c) {
+      row[c] = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? 26 + c - 'A' : 52;
+      nextClass[c] = IsLetter(static_cast<char32_t>(c))       ? 2 + ((c | 0x20) - 'a')
+                     : IsApostrophe(static_cast<char32_t>(c)) ? 1
+                                                              : 0;
+    }
+    for (int r = 0; r < kLetterRows; ++r) {
+      for (int k = 0; k < kNextClasses; ++k) {
+        PairToken& t = tokens[r][k];
+        t.special = true;
+        if (r == 52) continue;
+        const char32_t c = r < 26 ? 'a' + r : 'A' + (r - 26);
+        const char32_t lower = c | 0x20;
+        const char32_t next = k == 0 ? U' ' : k == 1 ? U'\'' : U'a' + (k - 2);
+        if ((lower == 'y' && (next == 'e' || next == 'o')) || (lower == 't' && next == 's')) {
+          continue;
+        }
+        const char32_t pair[2] = {c, next};
+        char buffer[16];
+        char* w = buffer;
+        t.used = static_cast<unsigned char>(LatinToCyrillicToken(pair, 2, 0, U'b', w));
+        t.size = static_cast<unsigned char>(w - buffer);
+        if (t.size > 4) continue;
+        std::memcpy(t.bytes, buffer, t.size);
+        t.special = false;
+      }
+    }
+  }
+};
+const PairTable kPairs;
 
 // Latin to Cyrillic over characters (char32_t) or, for a word of ASCII bytes, over its bytes.
-template <class Char>
-size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, char*& out) {
+// With `kToWordEnd`, w[0, n) is more than the word, which ends at the first byte that is not
+// IsAsciiWordByte: the rules' look at the bytes after it finds no letter or apostrophe there,
+// as at the end of a word.
+template <class Char, bool kToWordEnd = false>
+size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, char*& result) {
   // A token reads at most the three characters after its first.
   const size_t limit = end ? n : (n < 3 ? 0 : n - 3);
   size_t i = 0;
-  while (i < limit) {
+  char* out = result;  // a local the compiler keeps in a register
+  while (i < limit && (!kToWordEnd || IsAsciiWordByte(static_cast<unsigned char>(w[i])))) {
     const char32_t c = w[i];
-    if (c < 0x80 && kAsciiLetters[c].size != 0) {
-      std::memcpy(out, kAsciiLetters[c].bytes, 2);
-      out += 2;
-      ++i;
-      continue;
-    }
-    const char32_t lower = ToLower(c);
-    const bool capital = lower != c;
-    const char32_t next = i + 1 < n ? ToLower(w[i + 1]) : 0;
-    if (IsApostrophe(c)) {
-      const char32_t prev = i > 0 ? w[i - 1] : before;
-      // After the apostrophe of o' or g' a second one is the hard sign ("mo''jiza").
-      const bool afterOg =
-          IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' || ToLower(w[i - 2]) == 'g');
-      if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || IsApostrophe(w[i + 1])) {
-        PutUtf8(c, out);  // a quotation mark
-      } else if (!(ToLower(prev) == 's' && next == 'h')) {
-        // Between letters: the hard sign (s'h only keeps s and h apart).
-        const char32_t letterBefore = afterOg ? w[i - 2] : prev;
-        PutCyrillic(kHard, IsUpper(letterBefore) && IsUpper(w[i + 1]), out);
+    // After the first (where e is э), a token of an ASCII letter comes from the pair table.
+    if (i > 0 && c < 0x80) {
+      const char32_t next = i + 1 < n ? static_cast<char32_t>(w[i + 1]) : 0;
+      const int nextClass = next < 0x80 ? kPairs.nextClass[next] : IsApostrophe(next) ? 1 : 0;
+      const PairToken& t = kPairs.tokens[kPairs.row[c]][nextClass];
+      if (!t.special) {
+        std::memcpy(out, t.bytes, 4);
+        out += t.size;
+        i += t.used;
+        continue;
       }
-      ++i;
-      continue;
     }
-    size_t used = 1;
-    switch (lower) {
-      case 'o':
-      case 'g':
-        if (IsApostrophe(next)) {
-          PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
-          used = 2;
-        } else {
-          PutCyrillic(lower == 'o' ? kO : kG, capital, out);
-        }
-        break;
-      case 'y': {
-        const bool oBeforeApostrophe = next == 'o' && i + 2 < n && IsApostrophe(w[i + 2]);
-        char32_t vowel = 0;
-        if (next == 'a') vowel = kYa;
-        if (next == 'u') vowel = kYu;
-        if (next == 'e') vowel = kE;
-        if (next == 'o' && !oBeforeApostrophe) vowel = kYo;
-        if (vowel != 0) {
-          // ye after a consonant is ье: the soft sign is not written in Latin (vyetnam).
-          const char32_t prev = i > 0 ? ToLower(w[i - 1]) : ToLower(before);
-          if (vowel == kE && prev - 'a' < 26 && !IsLatinVowel(prev) && prev != 'y') {
-            PutCyrillic(kSoft, capital, out);
-          }
-          PutCyrillic(vowel, capital, out);
-          used = 2;
-        } else {
-          PutCyrillic(kJ, capital, out);
-        }
-        break;
-      }
-      case 's':
-      case 'c':
-        if (next == 'h') {
-          PutCyrillic(lower == 's' ? kSh : kCh, capital, out);
-          used = 2;
-        } else {
-          PutCyrillic(lower == 's' ? kS : kTs, capital, out);
-        }
-        break;
-      case 'e':
-        PutCyrillic((i > 0 ? w[i - 1] : before) == 0 ? kEh : kE, capital, out);
-        break;
-      case 't':
-        // ts before iy or io is ц: the loanwords' -tsiya, -tsion (native words have no tsiy).
-        if (next == 's' && i + 3 < n && ToLower(w[i + 2]) == 'i' &&
-            (ToLower(w[i + 3]) == 'y' || ToLower(w[i + 3]) == 'o')) {
-          PutCyrillic(kTs, capital, out);
-          used = 2;
-        } else {
-          PutCyrillic(kT, capital, out);
-        }
-        break;
-      default:
-        if (const char32_t cyr = FixedCyrillic(lower)) {
-          PutCyrillic(cyr, capital, out);
-        } else {
-          PutUtf8(c, out);  // w, other letters, letters already Cyrillic
-        }
-    }
-    i += used;
+    i += LatinToCyrillicToken(w, n, i, before, out);
   }
+  result = out;
   return i;
 }
 
@@ -580,6 +631,30 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
 
 void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out) {
   if (!LatinToCyrillicException(w, n, out)) LatinToCyrillicRules(w, n, 0, true, out);
+}
+
+size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out) {
+  const Table& t = CurrentTable();
+  if (t.shortPrefix) return 0;
+  // The exception table's first-four bitmap turns the word away, or it takes the longer road.
+  int bit = 0;
+  size_t k = 0;
+  for (; k < kStartLength && k < avail && IsAsciiWordByte(p[k]); ++k) {
+    bit = bit * 28 + kStartCodes[p[k]];
+  }
+  if (k < kStartLength) {
+    if (k == avail) return 0;
+    bit = bit * 28 + kStartEnd;
+  }
+  const uint32_t slot = StartSlot(bit);
+  if (((t.starts[slot / 64] >> (slot % 64)) & 1) != 0) return 0;
+  char* const start = out;
+  const size_t length = LatinToCyrillicRules<unsigned char, true>(p, avail, 0, true, out);
+  if (length == avail || p[length] >= 0x80 || length > kLongestWord) {
+    out = start;  // the word may go on, or is too long: not this road
+    return 0;
+  }
+  return length;
 }
 
 void SetExceptionTable(std::string text) {

@@ -82,6 +82,16 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
 // exception table, straight from its bytes; the same as ConvertWord on its characters.
 void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out);
 
+// A word longer than this is not a word of the language: it is converted by the rules alone, a
+// part at a time, so that memory stays bounded whatever the input.
+inline constexpr size_t kLongestWord = 64;
+
+// Converts by the rules alone the Latin word of ASCII letters and apostrophes (' and `) that
+// begins at p[0], when the exception table has no entry for its beginning and an ASCII sign ends
+// it within p[0, avail) after at most kLongestWord bytes: returns its length. Otherwise writes
+// nothing and returns 0.
+size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out);
+
 // One entry of the exception table: a word's beginning in Latin letters (small, the apostrophe
 // written "'"), its Cyrillic spelling, and whether it stands only for the whole word.
 struct Exception {
