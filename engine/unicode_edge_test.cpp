@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "test_text.h"
 #include "transliterate.h"
 
 namespace zoriven {
@@ -44,6 +48,10 @@ struct ForeignCase {
   const char* input;
   const char* expected;
 };
+
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << test::RuleSetName(c.rules) << " \"" << c.input << '"';
+}
 
 class ForeignCharacters : public ::testing::TestWithParam<ForeignCase> {};
 
@@ -90,6 +98,11 @@ struct BadUtf8 {
   const char* bytes;
   uint64_t offset;
 };
+
+void PrintTo(const BadUtf8& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.bytes)) << " (first bad byte at " << c.offset
+      << ')';
+}
 
 class InvalidUtf8 : public ::testing::TestWithParam<BadUtf8> {};
 
