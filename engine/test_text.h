@@ -32,7 +32,17 @@ inline std::string Utf(std::string_view cp1251) {
 
 // A rule set's name, for failure messages.
 inline const char* RuleSetName(RuleSet rules) {
-  return rules == LatinToCyrillic ? "LatinToCyrillic" : "CyrillicToLatin";
+  switch (rules) {
+    case LatinToCyrillic:
+      return "LatinToCyrillic";
+    case CyrillicToLatin:
+      return "CyrillicToLatin";
+    case LatinToCyrillicUnicode:
+      return "LatinToCyrillicUnicode";
+    case CyrillicToLatinUnicode:
+      return "CyrillicToLatinUnicode";
+  }
+  return "?";
 }
 
 }  // namespace zoriven::test
