@@ -208,10 +208,11 @@ class Converter {
       : utf8_(o.utf8),
         out_(out),
         outName_(std::move(outName)),
-        stream_(o.rules),
+        stream_(o.utf8 ? ForUnicodeText(o.rules) : o.rules),
         chunk_(new char[kChunkSize]) {
-    if (o.spelling == Spelling::kOfficial)
+    if (o.spelling == Spelling::kOfficial) {
       official_.reset(new OfficialStream(o.rules, o.apostrophe));
+    }
   }
 
   // Converts everything `in` holds as one text; false with a message on failure.

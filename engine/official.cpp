@@ -24,7 +24,7 @@ class WordCutter {
       : direction_(direction), apostrophe_(apostrophe) {}
 
   void Push(char32_t c, char*& out) {
-    if (IsLetter(c) || (size_ > 0 && direction_ == LatinToCyrillic && IsApostrophe(c))) {
+    if (IsLetter(c) || (size_ > 0 && !IsCyrillicToLatin(direction_) && IsApostrophe(c))) {
       if (size_ == kLongestWord) ConvertPart(out);
       word_[size_++] = c;
       return;
@@ -183,7 +183,7 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         i = end;
         continue;
       }
-      if (!s.words.InWord() && s.direction == LatinToCyrillic) {
+      if (!s.words.InWord() && !IsCyrillicToLatin(s.direction)) {
         // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
         // piece is converted straight from its bytes; with the apostrophes ʻ ʼ ‘ ’ too, from
         // its characters. Either way as the word cutter would.

@@ -619,13 +619,13 @@ bool LatinToCyrillicException(const Char* w, size_t n, char*& out) {
 
 size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
                     char32_t before, bool end, char*& out) {
-  return direction == CyrillicToLatin ? CyrillicToLatinRules(apostrophe, w, n, before, end, out)
+  return IsCyrillicToLatin(direction) ? CyrillicToLatinRules(apostrophe, w, n, before, end, out)
                                       : LatinToCyrillicRules(w, n, before, end, out);
 }
 
 void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
                  char*& out) {
-  if (direction == LatinToCyrillic && LatinToCyrillicException(w, n, out)) return;
+  if (!IsCyrillicToLatin(direction) && LatinToCyrillicException(w, n, out)) return;
   ConvertRules(direction, apostrophe, w, n, 0, true, out);
 }
 

@@ -282,6 +282,12 @@ TEST(OfficialUtf16, SameAsUtf8AndKeepsUnpairedSurrogates) {
   EXPECT_EQ(out, u"Ўзбекистон \U0001F600 компьютер\xD800!");
   TransliterateOfficialUtf16(CyrillicToLatin, Apostrophe::kAscii, u"Ўзбекистон ШАҲАР", out);
   EXPECT_EQ(out, u"O'zbekiston SHAHAR");
+  // The rule sets for Unicode text name the same directions.
+  TransliterateOfficialUtf16(ForUnicodeText(CyrillicToLatin), Apostrophe::kAscii,
+                             u"Ўзбекистон ШАҲАР", out);
+  EXPECT_EQ(out, u"O'zbekiston SHAHAR");
+  TransliterateOfficialUtf16(ForUnicodeText(LatinToCyrillic), Apostrophe::kAscii, u"yo'l", out);
+  EXPECT_EQ(out, u"йўл");
 }
 
 }  // namespace
