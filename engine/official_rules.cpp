@@ -385,8 +385,8 @@ size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, 
   char* out = result;  // a local the compiler keeps in a register
   while (i < limit && (!kToWordEnd || IsAsciiWordByte(static_cast<unsigned char>(w[i])))) {
     const char32_t c = w[i];
-    // After the first (where e is э), a token of an ASCII letter comes from the pair table.
-    if (i > 0 && c < 0x80) {
+    // A token of an ASCII letter comes from the pair table, but for e at the word's start (э).
+    if (c < 0x80 && (i > 0 || before != 0 || (c | 0x20) != 'e')) {
       const char32_t next = i + 1 < n ? static_cast<char32_t>(w[i + 1]) : 0;
       const int nextClass = next < 0x80 ? kPairs.nextClass[next] : IsApostrophe(next) ? 1 : 0;
       const PairToken& t = kPairs.tokens[kPairs.row[c]][nextClass];
