@@ -224,7 +224,7 @@ int Main(const std::vector<std::string>& args) {
       error = options.output + ": cannot create: " + why;
     } else if (!ConvertAll(options, pending.file, options.output, error)) {
       AbandonOutput(pending);
-    } else if (CommitOutput(pending, options.output, why)) {
+    } else if (CommitOutput(pending, why)) {
       return 0;
     } else {
       error = options.output + ": " + why;
