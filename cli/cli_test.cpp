@@ -403,14 +403,158 @@ TEST_F(Cli, WriteFailuresExitWithOne) {
 #endif
 
 #ifndef _WIN32
-// -o on POSIX systems: what the output name stands for gets the output, with its links, modes
-// and owner kept.
-
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
 }
+
+#endif
+
+// A file with more than one name (hard links) is written in place, so every name sees the output;
+// the output is still converted completely before the file is touched.
+TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
+  Write("a.txt", "old text, longer than the output");
+#ifndef _WIN32
+  ASSERT_EQ(chmod(P("a.txt").c_str(), 0640), 0);
+#endif
+  std::error_code error;
+  fs::create_hard_link(fs::u8path(P("a.txt")), fs::u8path(P("b.txt")), error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  for (const char* name : {"a.txt", "b.txt"}) {
+    SCOPED_TRACE(name);
+    const Result r = Run({"--to=latin", "-o", P(name)}, std::string("ер ") + name);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("a.txt"), std::string("yer ") + name);
+    EXPECT_EQ(Read("b.txt"), std::string("yer ") + name);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(P("a.txt")), fs::u8path(P("b.txt"))));
+#ifndef _WIN32
+    EXPECT_EQ(StatOf(P(name)).st_nlink, 2u);
+    EXPECT_EQ(StatOf(P(name)).st_mode & 07777, 0640u);
+#endif
+  }
+  // A failed run changes neither name.
+  EXPECT_EQ(Run({"--to=latin", "-o", P("a.txt")}, "ер\xFF").exitCode, 1);
+  EXPECT_EQ(Read("b.txt"), "yer b.txt");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+#ifdef _WIN32
+// -o on Windows: the file's attributes are kept; a read-only file is refused, as copy and
+// editors refuse it, and left as it was.
+TEST_F(Cli, OutputKeepsAttributesAndRefusesReadOnlyFiles) {
+  struct Case {
+    DWORD attributes;
+    int exitCode;
+    std::string content;
+  };
+  const Case cases[] = {
+      {FILE_ATTRIBUTE_HIDDEN, 0, "yer"},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0, "yer"},
+      {FILE_ATTRIBUTE_READONLY, 1, "old"},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1, "old"},
+  };
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    Write("out.txt", "old");
+    const std::wstring name = fs::u8path(P("out.txt")).wstring();
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), c.attributes));
+    const Result r = Run({"--to=latin", "-o", P("out.txt")}, "ер");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find("out.txt: cannot create: the file is read-only"), std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(Read("out.txt"), c.content);
+    EXPECT_EQ(GetFileAttributesW(name.c_str()) & kKept, c.attributes & kKept);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(fs::u8path(P("out.txt")));
+  }
+}
+
+TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
+  Write("real.txt", "old");
+  std::error_code error;
+  fs::create_symlink("real.txt", fs::u8path(P("link.txt")), error);
+  if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+  const Result r = Run({"--to=latin", "-o", P("link.txt")}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("real.txt"), "yer");
+  EXPECT_TRUE(fs::is_symlink(fs::u8path(P("link.txt"))));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
+// Ctrl+Break in the middle of writing: the program, in a process group of its own with a pipe as
+// its input, gets a first piece and the console event while it waits for more.
+TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
+  Write("out.txt", "old");
+  // Console events travel through a console: the program shares one with the test (made for it
+  // when the test runs without one).
+  DWORD consoleMode;
+  const bool hadConsole =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
+  if (!hadConsole) AllocConsole();
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  std::string program = ZORIVEN_CLI_PATH;
+  if (!program.empty() && program[0] == '/') program = "Z:" + program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  const std::string line = Quote(program) + " --to=latin -o " + Quote(P("out.txt"));
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = readEnd;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
+                             CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi));
+  CloseHandle(readEnd);
+  const std::string piece = "салом дунё\n";
+  DWORD written = 0;
+  ASSERT_TRUE(
+      WriteFile(writeEnd, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    for (const auto& e : fs::directory_iterator(dir_ / "work")) {
+      if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
+        started = true;
+      }
+    }
+    if (!started) Sleep(10);
+  }
+  EXPECT_TRUE(started);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
+  const bool ended = sent && WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+  DWORD exitCode = 0;
+  if (!ended) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+  }
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(writeEnd);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!hadConsole) FreeConsole();
+  if (!ended) {
+    // Without a console (a test run under Wine has none) there is no event to deliver.
+    fs::remove_all(dir_ / "work");
+    GTEST_SKIP() << "the console event could not be delivered here";
+  }
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(Read("out.txt"), "old");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+}
+#endif  // _WIN32
+
+#ifndef _WIN32
+// -o on POSIX systems: what the output name stands for gets the output, with its links, modes
+// and owner kept.
 
 // Names in the work directory that a run may have left behind: its temporary files.
 bool NoTemporaryFiles(const fs::path& dir) {
@@ -485,28 +629,6 @@ TEST_F(Cli, OutputKeepsTheOwnerWhereTheCallerMaySetIt) {
   EXPECT_EQ(st.st_uid, 12345u);
   EXPECT_EQ(st.st_gid, 23456u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-}
-
-TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
-  Write("a.txt", "old text, longer than the output");
-  ASSERT_EQ(chmod(P("a.txt").c_str(), 0640), 0);
-  fs::create_hard_link(P("a.txt"), P("b.txt"));
-  const ino_t inode = StatOf(P("a.txt")).st_ino;
-  for (const char* name : {"a.txt", "b.txt"}) {
-    SCOPED_TRACE(name);
-    const Result r = Run({"--to=latin", "-o", P(name)}, std::string("ер ") + name);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Read("a.txt"), std::string("yer ") + name);
-    EXPECT_EQ(Read("b.txt"), std::string("yer ") + name);
-    const struct stat st = StatOf(P(name));
-    EXPECT_EQ(st.st_ino, inode);
-    EXPECT_EQ(st.st_nlink, 2u);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-  }
-  // A failed run changes neither name.
-  EXPECT_EQ(Run({"--to=latin", "-o", P("a.txt")}, "ер\xFF").exitCode, 1);
-  EXPECT_EQ(Read("b.txt"), "yer b.txt");
-  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 #ifdef __linux__
