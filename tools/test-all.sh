@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine (as root) and runs every test of zoriven: the native build, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a short libFuzzer run of the
-# engine and of the command line's conversion loop, and the 32-bit Windows build under Wine in a virtual X server.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, short libFuzzer runs of the
+# engine and of the command line's conversion loop, and the 32-bit Windows build under Wine in a
+# virtual X server.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=$(nproc)
