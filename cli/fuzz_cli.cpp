@@ -47,7 +47,7 @@ Expected Reference(RuleSet rules, bool utf8, std::string_view text) {
   if (!decoder.Decode(text, decoded, foreign) || !decoder.Finish()) {
     return {false, "", skipped + decoder.ErrorOffset()};
   }
-  AppendUtf8(Transliterate(rules, decoded), foreign, e.out);
+  AppendUtf8(Transliterate(ForUnicodeText(rules), decoded), foreign, e.out);
   return e;
 }
 

@@ -8,7 +8,8 @@
 
 namespace zoriven::cli {
 
-TextConverter::TextConverter(RuleSet rules, bool utf8) : utf8_(utf8), stream_(rules) {}
+TextConverter::TextConverter(RuleSet rules, bool utf8)
+    : utf8_(utf8), stream_(utf8 ? ForUnicodeText(rules) : rules) {}
 
 bool TextConverter::Feed(std::string_view piece, std::string& out) {
   out.clear();

@@ -21,7 +21,8 @@ namespace zoriven::cli {
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Converts texts one after another. In UTF-8 mode the input goes through the Unicode edge into
-// Windows-1251 (characters the code page lacks travel as stand-ins) and back out; a byte order
+// its code page (characters the code page lacks travel as stand-ins), is converted by the rule
+// set for Unicode text, and goes back out; a byte order
 // mark at the start of a text is copied to the output as it is and the text starts after it, so
 // the first letter is converted as the first letter. In cp1251 mode bytes go through as they are.
 class TextConverter {
