@@ -113,6 +113,18 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// If `path` is a symbolic link, replaces it with the name the link holds; false otherwise.
+bool FollowOneLink(std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
+  const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+  if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+  const std::string next(link.data(), static_cast<size_t>(n));
+  path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+  return true;
+}
+
 // The name that `path` finally stands for, following symbolic links (also one that points to a
 // file not yet there, which is then created, as a shell's redirection does).
 std::string FollowLinks(const std::string& path) {
@@ -124,13 +136,7 @@ std::string FollowLinks(const std::string& path) {
   }
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
-    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-    const std::string next(link.data(), static_cast<size_t>(n));
-    current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
+    if (!FollowOneLink(current)) break;
   }
   return current;
 }
@@ -150,13 +156,7 @@ int NamedDescriptor(const std::string& path) {
         return std::atoi(current.c_str() + n);
       }
     }
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
-    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-    const std::string next(link.data(), static_cast<size_t>(n));
-    current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
+    if (!FollowOneLink(current)) break;
   }
   return -1;
 }
