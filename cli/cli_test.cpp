@@ -485,13 +485,22 @@ TEST_F(Cli, OutputKeepsAttributesAndRefusesReadOnlyFiles) {
 
 TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
   Write("real.txt", "old");
-  std::error_code error;
-  fs::create_symlink("real.txt", fs::u8path(P("link.txt")), error);
-  if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+  const std::wstring link = fs::u8path(P("link.txt")).wstring();
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, for a system in developer mode.
+  if (!CreateSymbolicLinkW(link.c_str(), L"real.txt", 2) &&
+      !CreateSymbolicLinkW(link.c_str(), L"real.txt", 0)) {
+    GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError() << ")";
+  }
+  const auto isLink = [&link] {
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  };
+  // Wine 8 reports success but makes no reparse point.
+  if (!isLink()) GTEST_SKIP() << "symbolic links are not reparse points here";
   const Result r = Run({"--to=latin", "-o", P("link.txt")}, "ер");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Read("real.txt"), "yer");
-  EXPECT_TRUE(fs::is_symlink(fs::u8path(P("link.txt"))));
+  EXPECT_TRUE(isLink());
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
 }
 
@@ -539,6 +548,7 @@ TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
   }
   EXPECT_TRUE(started);
   const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
+  const DWORD sendError = sent ? 0 : GetLastError();
   const bool ended = sent && WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
   DWORD exitCode = 0;
   if (!ended) {
@@ -553,7 +563,9 @@ TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
   if (!ended) {
     // Without a console (a test run under Wine has none) there is no event to deliver.
     fs::remove_all(dir_ / "work");
-    GTEST_SKIP() << "the console event could not be delivered here";
+    GTEST_SKIP() << "the console event could not be delivered here ("
+                 << (sent ? "the program did not end" : "error " + std::to_string(sendError))
+                 << ")";
   }
   EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(Read("out.txt"), "old");
