@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "platform.h"
 
 namespace zoriven::cli {
