@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "pass_compiled.h"
 #include "rule_table.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -31,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string out = Transliterate(rules, text);
   Check(out.size() <= 2 * text.size());
   Check(Transliterate(rules, text) == out);
+
+  // Every vector kernel the processor runs gives the scalar pass's output.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::string scalar;
+  detail::AppendRangeUsing(detail::PassKernel::kScalar, rules, bytes, text.size(), 0, text.size(),
+                           true, scalar);
+  for (const auto kernel : {detail::PassKernel::kAvx2, detail::PassKernel::kAvx512}) {
+    if (!detail::KernelSupported(kernel)) continue;
+    std::string vector;
+    detail::AppendRangeUsing(kernel, rules, bytes, text.size(), 0, text.size(), true, vector);
+    Check(vector == scalar);
+  }
 
   // Fed in two pieces split at an input-chosen place, the stream gives the same result.
   const size_t split = text.empty() ? 0 : data[0] % (text.size() + 1);
