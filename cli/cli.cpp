@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "processor.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
 
@@ -273,6 +274,10 @@ int PrintAndExit(const char* text) {
 
 int Main(const std::vector<std::string>& args) {
   PrepareStandardStreams();
+  if (!ProcessorRunsThisBuild()) {
+    WriteDiagnostic(std::string(kProcessorTooOld) + "\n");
+    return 1;
+  }
 
   Options options;
   std::string problem;

@@ -7,15 +7,15 @@
 // the same kernels; the tests hold each kernel to the scalar pass byte for byte.
 #include "pass_compiled.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZORIVEN_X86_64_KERNELS 1
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZORIVEN_X86_KERNELS 1
 #include <immintrin.h>
 #endif
 
 namespace zoriven::detail {
 namespace {
 
-#if ZORIVEN_X86_64_KERNELS
+#if ZORIVEN_X86_KERNELS
 
 #define ZORIVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
 
@@ -25,8 +25,8 @@ struct Table512 {
 };
 
 ZORIVEN_AVX512 inline Table512 Load512(const uint8_t* t) {
-  return {_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128),
-          _mm512_load_si512(t + 192)};
+  return {_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
+          _mm512_loadu_si512(t + 192)};
 }
 
 // t[x] for each byte x; `high` has the bytes of x at or above 0x80.
@@ -50,10 +50,10 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
     spreadIndex[2 * k] = spreadIndex[2 * k + 1] = static_cast<uint8_t>(k);
     keepFrom[k] = static_cast<uint8_t>(1 + (k & 1));  // first byte if size >= 1, second if 2
   }
-  const __m512i pairLo = _mm512_load_si512(pairIndex), pairHi = _mm512_load_si512(pairIndex + 64);
-  const __m512i spreadLo = _mm512_load_si512(spreadIndex);
-  const __m512i spreadHi = _mm512_load_si512(spreadIndex + 64);
-  const __m512i keepAt = _mm512_load_si512(keepFrom);
+  const __m512i pairLo = _mm512_loadu_si512(pairIndex), pairHi = _mm512_loadu_si512(pairIndex + 64);
+  const __m512i spreadLo = _mm512_loadu_si512(spreadIndex);
+  const __m512i spreadHi = _mm512_loadu_si512(spreadIndex + 64);
+  const __m512i keepAt = _mm512_loadu_si512(keepFrom);
 
   char* w = wOut;
   for (; end - p >= 64; p += 64) {
@@ -84,15 +84,15 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
     const __m512i lo = _mm512_maskz_compress_epi8(keepLo, _mm512_permutex2var_epi8(o0, pairLo, o1));
     const __m512i hi = _mm512_maskz_compress_epi8(keepHi, _mm512_permutex2var_epi8(o0, pairHi, o1));
     _mm512_storeu_si512(w, lo);
-    w += _mm_popcnt_u64(keepLo);
+    w += static_cast<size_t>(__builtin_popcountll(keepLo));
     _mm512_storeu_si512(w, hi);
-    w += _mm_popcnt_u64(keepHi);
+    w += static_cast<size_t>(__builtin_popcountll(keepHi));
   }
   wOut = w;
   return p;
 }
 
-#endif  // ZORIVEN_X86_64_KERNELS
+#endif  // ZORIVEN_X86_KERNELS
 
 }  // namespace
 
@@ -100,7 +100,7 @@ bool KernelSupported(PassKernel kernel) {
   switch (kernel) {
     case PassKernel::kScalar:
       return true;
-#if ZORIVEN_X86_64_KERNELS
+#if ZORIVEN_X86_KERNELS
     case PassKernel::kAvx512:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -114,7 +114,7 @@ bool KernelSupported(PassKernel kernel) {
 
 BlockKernel KernelFor(PassKernel kernel) {
   switch (kernel) {
-#if ZORIVEN_X86_64_KERNELS
+#if ZORIVEN_X86_KERNELS
     case PassKernel::kAvx512:
       return Blocks512;
 #endif

@@ -18,7 +18,7 @@
 namespace zoriven::detail {
 namespace {
 
-#if ZORIVEN_X86 && defined(__x86_64__)
+#if ZORIVEN_X86
 
 #define ZORIVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
 
@@ -84,7 +84,7 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
     for (const LeadTables::Lead& l : tables.leads) {
       const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
       if (of != 0) {
-        mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_load_si512(l.bytes));
+        mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
       }
     }
     uint64_t standIns = _mm512_mask_cmpeq_epi8_mask(cont & taken, mapped, standIn);
@@ -96,7 +96,7 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
     const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
     const uint64_t keep = (ascii | cont) & taken;
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
-    w += _mm_popcnt_u64(keep);
+    w += static_cast<size_t>(__builtin_popcountll(keep));
     i += take;
     if (take < 63) break;  // something else ahead: the careful code takes it
   }
@@ -141,8 +141,8 @@ struct Table512 {
 };
 
 ZORIVEN_AVX512 inline Table512 Load512(const uint8_t* t) {
-  return {_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128),
-          _mm512_load_si512(t + 192)};
+  return {_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
+          _mm512_loadu_si512(t + 192)};
 }
 
 ZORIVEN_AVX512 inline __m512i Lookup512(const Table512& t, __m512i x, __mmask64 high) {
@@ -174,10 +174,10 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
   const EncodeTables& t = EncodeTablesOf();
   const Table512 first = Load512(t.first), second = Load512(t.second), size = Load512(t.size);
-  const __m512i pairLo = _mm512_load_si512(t.pairIndex);
-  const __m512i pairHi = _mm512_load_si512(t.pairIndex + 64);
+  const __m512i pairLo = _mm512_loadu_si512(t.pairIndex);
+  const __m512i pairHi = _mm512_loadu_si512(t.pairIndex + 64);
   const __m512i spreadHi = _mm512_add_epi8(pairLo, _mm512_set1_epi8(32));
-  const __m512i keepAt = _mm512_load_si512(t.keepFrom);
+  const __m512i keepAt = _mm512_loadu_si512(t.keepFrom);
   const __m512i three = _mm512_set1_epi8(3);
   char* w = wOut;
   size_t i = 0;
@@ -203,10 +203,10 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
         _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n2, spreadHi, n2), keepAt);
     _mm512_storeu_si512(w,
                         _mm512_maskz_compress_epi8(keepLo, _mm512_permutex2var_epi8(a, pairLo, b)));
-    w += _mm_popcnt_u64(keepLo);
+    w += static_cast<size_t>(__builtin_popcountll(keepLo));
     _mm512_storeu_si512(w,
                         _mm512_maskz_compress_epi8(keepHi, _mm512_permutex2var_epi8(a, pairHi, b)));
-    w += _mm_popcnt_u64(keepHi);
+    w += static_cast<size_t>(__builtin_popcountll(keepHi));
     i += take;
     if (take < 64) {  // a character of three bytes, or a stand-in: written here, one at a time
       const unsigned char c = s[i++];
@@ -223,7 +223,7 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
   return i;
 }
 
-#endif  // x86-64
+#endif  // x86
 
 }  // namespace
 
@@ -241,7 +241,7 @@ size_t AsciiRun(const char* s, size_t n) {
 }
 
 Utf8DecodeBlocks Utf8DecodeKernel() {
-#if ZORIVEN_X86 && defined(__x86_64__)
+#if ZORIVEN_X86
   static const Utf8DecodeBlocks kernel = HasAvx512Vbmi2() ? Decode512 : nullptr;
   return kernel;
 #else
@@ -250,7 +250,7 @@ Utf8DecodeBlocks Utf8DecodeKernel() {
 }
 
 Utf8EncodeBlocks Utf8EncodeKernel() {
-#if ZORIVEN_X86 && defined(__x86_64__)
+#if ZORIVEN_X86
   static const Utf8EncodeBlocks kernel = HasAvx512Vbmi2() ? Encode512 : nullptr;
   return kernel;
 #else
