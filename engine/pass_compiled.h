@@ -36,6 +36,19 @@ struct alignas(64) BlockTables {
   uint8_t inNext[256];    // bits of the N sets that hold the byte
 };
 
+// The block tables cut into 16-byte pieces by the high half of the byte, for kernels that look up
+// 16 entries at once: only the pieces that differ from a byte copied through with no conditions.
+// `out0` holds the output's first byte XOR the byte and `size` the size XOR 1, so that a piece
+// left out reads as zero everywhere.
+struct NibblePiece {
+  uint8_t high;  // the high half of the piece's bytes
+  uint8_t out0[16], out1[16], size[16], needPrev[16], needNext[16];
+};
+struct NibbleSet {
+  uint8_t high;
+  uint8_t bits[16];
+};
+
 struct Compiled {
   bool ready = false;               // false if the rule set needs more classes or rows than fit
   bool usesAfterNext = false;       // whether any rule looks at N2
@@ -44,6 +57,8 @@ struct Compiled {
   std::vector<uint8_t> pairRow;     // row of the pair {P, current byte} read as a uint16_t
   std::vector<Cell> rows;           // row * kRowSize + class of N
   BlockTables blocks{};
+  std::vector<NibblePiece> nibbles;                 // of out0 .. needNext
+  std::vector<NibbleSet> prevNibbles, nextNibbles;  // of inPrev, inNext
 };
 
 // The compiled pass of a rule set (built on first use).

@@ -124,6 +124,34 @@ void CompileBlocks(RuleSet set, detail::BlockTables& t) {
   }
 }
 
+// The block tables in pieces of 16 (see NibblePiece).
+void CompileNibbles(Compiled& c) {
+  const detail::BlockTables& t = c.blocks;
+  for (unsigned high = 0; high < 16; ++high) {
+    detail::NibblePiece piece{};
+    detail::NibbleSet prev{}, next{};
+    piece.high = prev.high = next.high = static_cast<uint8_t>(high);
+    bool anyByte = false, anyPrev = false, anyNext = false;
+    for (unsigned low = 0; low < 16; ++low) {
+      const unsigned b = high << 4 | low;
+      piece.out0[low] = static_cast<uint8_t>(t.out0[b] ^ b);
+      piece.out1[low] = t.out1[b];
+      piece.size[low] = static_cast<uint8_t>(t.size[b] ^ 1);
+      piece.needPrev[low] = t.needPrev[b];
+      piece.needNext[low] = t.needNext[b];
+      prev.bits[low] = t.inPrev[b];
+      next.bits[low] = t.inNext[b];
+      anyByte |= (piece.out0[low] | piece.out1[low] | piece.size[low] | piece.needPrev[low] |
+                  piece.needNext[low]) != 0;
+      anyPrev |= prev.bits[low] != 0;
+      anyNext |= next.bits[low] != 0;
+    }
+    if (anyByte) c.nibbles.push_back(piece);
+    if (anyPrev) c.prevNibbles.push_back(prev);
+    if (anyNext) c.nextNibbles.push_back(next);
+  }
+}
+
 Compiled Compile(RuleSet set) {
   std::vector<ByteSet> prevSets, nextSets, afterNextSets;
   for (const Branch& br : rules::BranchesOf(set)) {
@@ -201,6 +229,7 @@ Compiled Compile(RuleSet set) {
     }
   }
   CompileBlocks(set, c.blocks);
+  CompileNibbles(c);
   c.ready = true;
   return c;
 }

@@ -5,6 +5,8 @@
 // neighbours could the scalar lookup, then spreads the outputs into pairs and packs away the
 // unused bytes. Every table comes from the rule set at start-up, so any rule set runs through
 // the same kernels; the tests hold each kernel to the scalar pass byte for byte.
+#include <array>
+
 #include "pass_compiled.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -92,6 +94,118 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
   return p;
 }
 
+#define ZORIVEN_AVX2 __attribute__((target("avx2,popcnt")))
+
+// For each 8-bit mask, the shuffle that packs the bytes it selects of 8 to the front.
+const uint64_t* PackingShuffles() {
+  static const std::array<uint64_t, 256> table = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      uint64_t shuffle = 0x8080808080808080u;
+      unsigned k = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if (mask >> bit & 1) {
+          shuffle &= ~(uint64_t{0xFF} << (8 * k));
+          shuffle |= uint64_t{bit} << (8 * k);
+          ++k;
+        }
+      }
+      t[mask] = shuffle;
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+// A 16-entry table in both halves of a register.
+ZORIVEN_AVX2 inline __m256i Piece256(const uint8_t* t) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// Indexes the bytes of v whose high half is `high` by their low half; the others read zero.
+ZORIVEN_AVX2 inline __m256i PieceIndex(__m256i v, uint8_t high) {
+  return _mm256_adds_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(high << 4))),
+                          _mm256_set1_epi8(0x70));
+}
+
+// Writes the bytes of 16 that `keep` selects, in order.
+ZORIVEN_AVX2 inline void Pack16(__m128i v, uint32_t keep, const uint64_t* shuffles, char*& w) {
+  const unsigned lo = keep & 0xFF, hi = keep >> 8 & 0xFF;
+  const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(shuffles[hi] + 0x0808080808080808u),
+                                         static_cast<long long>(shuffles[lo]));
+  const __m128i packed = _mm_shuffle_epi8(v, shuffle);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed);
+  w += __builtin_popcount(lo);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_srli_si128(packed, 8));
+  w += __builtin_popcount(hi);
+}
+
+ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned char* p,
+                                            const unsigned char* end, char*& wOut) {
+  const uint64_t* shuffles = PackingShuffles();
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  char* w = wOut;
+  for (; end - p >= 32; p += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    __m256i o0 = zero, o1 = zero, n = zero, needPrev = zero, needNext = zero;
+    for (const NibblePiece& piece : c.nibbles) {
+      const __m256i at = PieceIndex(x, piece.high);
+      o0 = _mm256_or_si256(o0, _mm256_shuffle_epi8(Piece256(piece.out0), at));
+      o1 = _mm256_or_si256(o1, _mm256_shuffle_epi8(Piece256(piece.out1), at));
+      n = _mm256_or_si256(n, _mm256_shuffle_epi8(Piece256(piece.size), at));
+      needPrev = _mm256_or_si256(needPrev, _mm256_shuffle_epi8(Piece256(piece.needPrev), at));
+      needNext = _mm256_or_si256(needNext, _mm256_shuffle_epi8(Piece256(piece.needNext), at));
+    }
+    __m256i inPrev = zero, inNext = zero;
+    for (const NibbleSet& set : c.prevNibbles) {
+      inPrev = _mm256_or_si256(
+          inPrev, _mm256_shuffle_epi8(Piece256(set.bits), PieceIndex(before, set.high)));
+    }
+    for (const NibbleSet& set : c.nextNibbles) {
+      inNext = _mm256_or_si256(
+          inNext, _mm256_shuffle_epi8(Piece256(set.bits), PieceIndex(after, set.high)));
+    }
+    o0 = _mm256_xor_si256(o0, x);
+    n = _mm256_xor_si256(n, one);
+    const __m256i touched =
+        _mm256_or_si256(_mm256_and_si256(needPrev, inPrev), _mm256_and_si256(needNext, inNext));
+    uint32_t odd = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(touched, zero)));
+    if (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
+      alignas(32) uint8_t b0[32], b1[32], bn[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b0), o0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b1), o1);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bn), n);
+      do {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(odd));
+        const Cell cell = CellAt(c, p + k);
+        b0[k] = static_cast<uint8_t>(cell);
+        b1[k] = static_cast<uint8_t>(cell >> 8);
+        bn[k] = static_cast<uint8_t>(cell >> 16);
+        odd &= odd - 1;
+      } while (odd != 0);
+      o0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b0));
+      o1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b1));
+      n = _mm256_load_si256(reinterpret_cast<const __m256i*>(bn));
+    }
+    // Byte k's outputs side by side, in the order of the halves of the unpacks: bytes 0-7 in the
+    // low half of `lo`, 8-15 in that of `hi`, 16-23 and 24-31 in their high halves.
+    const __m256i lo = _mm256_unpacklo_epi8(o0, o1), hi = _mm256_unpackhi_epi8(o0, o1);
+    const __m256i first = _mm256_cmpgt_epi8(n, zero), second = _mm256_cmpgt_epi8(n, one);
+    const auto keepLo =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpacklo_epi8(first, second)));
+    const auto keepHi =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpackhi_epi8(first, second)));
+    Pack16(_mm256_castsi256_si128(lo), keepLo, shuffles, w);
+    Pack16(_mm256_castsi256_si128(hi), keepHi, shuffles, w);
+    Pack16(_mm256_extracti128_si256(lo, 1), keepLo >> 16, shuffles, w);
+    Pack16(_mm256_extracti128_si256(hi, 1), keepHi >> 16, shuffles, w);
+  }
+  wOut = w;
+  return p;
+}
+
 #endif  // ZORIVEN_X86_KERNELS
 
 }  // namespace
@@ -101,6 +215,9 @@ bool KernelSupported(PassKernel kernel) {
     case PassKernel::kScalar:
       return true;
 #if ZORIVEN_X86_KERNELS
+    case PassKernel::kAvx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     case PassKernel::kAvx512:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -115,6 +232,8 @@ bool KernelSupported(PassKernel kernel) {
 BlockKernel KernelFor(PassKernel kernel) {
   switch (kernel) {
 #if ZORIVEN_X86_KERNELS
+    case PassKernel::kAvx2:
+      return Blocks256;
     case PassKernel::kAvx512:
       return Blocks512;
 #endif
