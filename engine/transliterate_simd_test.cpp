@@ -37,7 +37,8 @@ bool Conditional(RuleSet rules, unsigned byte) {
 // others.
 TEST(BlockTables, UsualOutputHoldsWhereNoNeighbourCanChangeIt) {
   const std::string few = std::string("\0 a'yY\xE0\xFF\x98", 9);
-  for (RuleSet rules : {LatinToCyrillic, CyrillicToLatin}) {
+  for (RuleSet rules :
+       {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
     const detail::BlockTables& t = detail::CompiledPass(rules).blocks;
     for (unsigned b = 0; b < 256; ++b) {
       const bool all = Conditional(rules, b);
@@ -92,7 +93,8 @@ class Kernel : public ::testing::TestWithParam<KernelCase> {
 TEST_P(Kernel, RandomTextsMatchTheScalarPass) {
   std::mt19937 random(11);
   // Bytes drawn from the letters with conditions, those that trigger them, and everything else.
-  std::string letters = std::string("yYoOaAeEcChHsSuU' \0\n", 20) + "\xC5\xE5\xD7\xD8\xDE\xDF\xA8";
+  std::string letters =
+      std::string("yYoOaAeEcChHsSuU' \0\n", 20) + "\xC5\xE5\xD7\xD8\xDE\xDF\xA8\x80\x81\x9D\x90";
   for (int round = 0; round < 400; ++round) {
     std::string text;
     const size_t length = random() % 400;
@@ -128,11 +130,18 @@ TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Kernel,
-                         ::testing::Values(KernelCase{PassKernel::kAvx2, LatinToCyrillic},
-                                           KernelCase{PassKernel::kAvx2, CyrillicToLatin},
-                                           KernelCase{PassKernel::kAvx512, LatinToCyrillic},
-                                           KernelCase{PassKernel::kAvx512, CyrillicToLatin}));
+std::vector<KernelCase> AllKernelCases() {
+  std::vector<KernelCase> cases;
+  for (PassKernel kernel : {PassKernel::kAvx2, PassKernel::kAvx512}) {
+    for (RuleSet rules :
+         {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
+      cases.push_back({kernel, rules});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Kernel, ::testing::ValuesIn(AllKernelCases()));
 
 }  // namespace
 }  // namespace zoriven
