@@ -71,6 +71,12 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
     const __m512i before = _mm512_loadu_si512(p + i - 1);
     const __m512i after = _mm512_loadu_si512(p + i + 1);
     const uint64_t ascii = ~_mm512_movepi8_mask(x);
+    if (ascii == ~uint64_t{0}) {  // ASCII: as it is
+      _mm512_storeu_si512(w, x);
+      w += 64;
+      i += 64;
+      continue;
+    }
     const uint64_t cont = _mm512_cmplt_epi8_mask(x, contLimit);
     const uint64_t contNext = _mm512_cmplt_epi8_mask(after, contLimit);
     const uint64_t lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount);
