@@ -52,8 +52,8 @@ BENCHMARK_CAPTURE(BM_Transliterate, CyrillicToLatin, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Transliterate, LatinToCyrillic, LatinToCyrillic);
 
 // The pass through each kernel the processor runs (the one above is the widest of them).
-void BM_Kernel(benchmark::State& state, detail::PassKernel kernel, RuleSet rules) {
-  if (!detail::KernelSupported(kernel)) {
+void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rules) {
+  if (!detail::WidthSupported(kernel)) {
     state.SkipWithError("not on this processor");
     return;
   }
@@ -68,12 +68,12 @@ void BM_Kernel(benchmark::State& state, detail::PassKernel kernel, RuleSet rules
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
-BENCHMARK_CAPTURE(BM_Kernel, Scalar_CyrillicToLatin, detail::PassKernel::kScalar, CyrillicToLatin);
-BENCHMARK_CAPTURE(BM_Kernel, Scalar_LatinToCyrillic, detail::PassKernel::kScalar, LatinToCyrillic);
-BENCHMARK_CAPTURE(BM_Kernel, Avx2_CyrillicToLatin, detail::PassKernel::kAvx2, CyrillicToLatin);
-BENCHMARK_CAPTURE(BM_Kernel, Avx2_LatinToCyrillic, detail::PassKernel::kAvx2, LatinToCyrillic);
-BENCHMARK_CAPTURE(BM_Kernel, Avx512_CyrillicToLatin, detail::PassKernel::kAvx512, CyrillicToLatin);
-BENCHMARK_CAPTURE(BM_Kernel, Avx512_LatinToCyrillic, detail::PassKernel::kAvx512, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Scalar_CyrillicToLatin, detail::VectorWidth::kScalar, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Scalar_LatinToCyrillic, detail::VectorWidth::kScalar, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Avx2_CyrillicToLatin, detail::VectorWidth::kAvx2, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Avx2_LatinToCyrillic, detail::VectorWidth::kAvx2, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Avx512_CyrillicToLatin, detail::VectorWidth::kAvx512, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Avx512_LatinToCyrillic, detail::VectorWidth::kAvx512, LatinToCyrillic);
 
 // The UTF-8 edge of the command line alone: decoding the Cyrillic text, and encoding it back.
 void BM_Utf8Decode(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "vector_width.h"
 
 namespace zoriven::detail {
 
@@ -79,24 +80,17 @@ inline Cell CellAt(const Compiled& c, const unsigned char* p) {
   return c.rows[cell];
 }
 
-// The vector kernels, chosen once by what the processor supports.
-enum class PassKernel : uint8_t {
-  kScalar,  // the lookup tables, one byte at a time (the reference of the kernels)
-  kAvx2,    // 32 bytes at a time
-  kAvx512,  // 64 bytes at a time (AVX-512 VBMI2)
-};
-
 // Converts whole blocks from `p` while a block and the byte after it lie before `end` (bytes up
 // to end + 1 are read and must lie in the text); `end` must leave two bytes of text after it.
 // Writes to `w`, which has room for twice the input; returns the first byte not converted and
 // advances `w`. The scalar kernel converts nothing.
 using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned char* p,
                                              const unsigned char* end, char*& w);
-BlockKernel KernelFor(PassKernel kernel);
-bool KernelSupported(PassKernel kernel);
+// The kernel of a width (null for the scalar width).
+BlockKernel KernelFor(VectorWidth width);
 
-// AppendRange (transliterate.h) through the given kernel, which must be supported.
-void AppendRangeUsing(PassKernel kernel, RuleSet rules, const unsigned char* s, size_t n,
+// AppendRange (transliterate.h) through the kernel of a width the processor supports.
+void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out);
 
 }  // namespace zoriven::detail

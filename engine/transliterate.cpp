@@ -316,24 +316,13 @@ char* ConvertSpan(RuleSet rules, detail::BlockKernel kernel, const unsigned char
   return w;
 }
 
-// The widest kernel that the processor runs.
-detail::PassKernel BestKernel() {
-  static const detail::PassKernel best = [] {
-    for (const auto k : {detail::PassKernel::kAvx512, detail::PassKernel::kAvx2}) {
-      if (detail::KernelSupported(k)) return k;
-    }
-    return detail::PassKernel::kScalar;
-  }();
-  return best;
-}
-
 }  // namespace
 
 namespace detail {
 
 const Compiled& CompiledPass(RuleSet rules) { return CompiledOf(rules); }
 
-void AppendRangeUsing(PassKernel kernel, RuleSet rules, const unsigned char* s, size_t n,
+void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out) {
   if (to > n) to = n;
   const BlockKernel blocks = KernelFor(kernel);
@@ -352,7 +341,7 @@ void AppendRangeUsing(PassKernel kernel, RuleSet rules, const unsigned char* s, 
 
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
-  AppendRangeUsing(BestKernel(), rules, s, n, from, to, textStart, out);
+  AppendRangeUsing(WidestSupported(), rules, s, n, from, to, textStart, out);
 }
 
 }  // namespace detail

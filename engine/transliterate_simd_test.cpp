@@ -16,9 +16,9 @@
 namespace zoriven {
 namespace {
 
-using detail::PassKernel;
+using detail::VectorWidth;
 
-std::string Convert(PassKernel kernel, RuleSet rules, std::string_view text) {
+std::string Convert(VectorWidth kernel, RuleSet rules, std::string_view text) {
   std::string out;
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   detail::AppendRangeUsing(kernel, rules, s, text.size(), 0, text.size(), true, out);
@@ -66,7 +66,7 @@ TEST(BlockTables, UsualOutputHoldsWhereNoNeighbourCanChangeIt) {
 }
 
 struct KernelCase {
-  PassKernel kernel;
+  VectorWidth kernel;
   RuleSet rules;
 };
 
@@ -77,11 +77,11 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
 class Kernel : public ::testing::TestWithParam<KernelCase> {
  protected:
   void SetUp() override {
-    if (!detail::KernelSupported(GetParam().kernel)) GTEST_SKIP() << "not on this processor";
+    if (!detail::WidthSupported(GetParam().kernel)) GTEST_SKIP() << "not on this processor";
   }
   void ExpectScalar(std::string_view text) {
     ASSERT_EQ(Convert(GetParam().kernel, GetParam().rules, text),
-              Convert(PassKernel::kScalar, GetParam().rules, text))
+              Convert(VectorWidth::kScalar, GetParam().rules, text))
         << "length " << text.size();
   }
   // Text of the rule set's own letters, as the kernels mostly see.
@@ -132,7 +132,7 @@ TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
 
 std::vector<KernelCase> AllKernelCases() {
   std::vector<KernelCase> cases;
-  for (PassKernel kernel : {PassKernel::kAvx2, PassKernel::kAvx512}) {
+  for (VectorWidth kernel : {VectorWidth::kAvx2, VectorWidth::kAvx512}) {
     for (RuleSet rules :
          {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
       cases.push_back({kernel, rules});

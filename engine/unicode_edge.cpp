@@ -260,7 +260,7 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
   const uint64_t base = offset_ - i;
   constexpr size_t kBlock = 4096;
   size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
-  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel();
+  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel(detail::WidestSupported());
   while (i < n) {
     if (blocks != nullptr) {
       // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
@@ -309,7 +309,7 @@ bool Utf8Decoder::Finish() {
 
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out) {
   const auto& table = Utf8Table();
-  const detail::Utf8EncodeBlocks encodeBlocks = detail::Utf8EncodeKernel();
+  const detail::Utf8EncodeBlocks encodeBlocks = detail::Utf8EncodeKernel(detail::WidestSupported());
   // The output grows block by block (a stand-in may take four bytes), so that the zero fill of
   // resize stays in cache and is overwritten at once.
   constexpr size_t kBlock = size_t{1} << 14;

@@ -1,6 +1,7 @@
 // The block kernels of the UTF-8 edge against its careful code. Fed one byte at a time, the
-// decoder and the encoder never have a block to hand to a kernel, so that is the reference: the
-// whole text at once must give the same verdict, error offset, text and stand-ins.
+// decoder and the encoder never have a block to hand to a kernel, so that is the reference: each
+// kernel on its own, and the edge with the widest kernel on whole texts, must give the same
+// verdict, error offset, text and stand-ins.
 #include "utf8_blocks.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,12 @@ std::string Prose(size_t bytes) {
 }
 
 // Pieces of every kind the decoder meets: ASCII, two-byte letters with and without a byte in the
-// code page, longer sequences, and broken ones.
-const char* const kPieces[] = {"a",    " ",        "\n",       "б",    "Я",    "ё",
-                               "қ",    "ʻ",        "«",        "—",    "“",    "😀",
-                               "\x80", "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80"};
+// code page (the first and last two-byte characters among them), longer sequences, and broken
+// ones.
+const char* const kPieces[] = {"a",      " ",        "\n",       "б",    "Я",    "ё",
+                               "қ",      "ʻ",        "«",        "—",    "“",    "😀",
+                               "\x80",   "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80",
+                               "\u0080", "\u07FF"};
 
 TEST(Utf8Blocks, DecodeMatchesTheCarefulDecoderOnRandomTexts) {
   std::mt19937 random(5);
@@ -120,6 +123,112 @@ TEST(Utf8Blocks, EncodeMatchesTheCarefulEncoder) {
     text[at] = kept;
   }
 }
+
+class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
+ protected:
+  void SetUp() override {
+    if (!detail::WidthSupported(GetParam())) GTEST_SKIP() << "not on this processor";
+  }
+  size_t Block() const { return GetParam() == detail::VectorWidth::kAvx512 ? 64 : 32; }
+
+  // The decode kernel from text[1] on (text[0] is ASCII) against the careful decoder on what the
+  // kernel took; where it stopped with more than a block left, something else must begin.
+  void ExpectDecodeKernel(std::string text) {
+    text[0] = 'x';
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out(text.size() + 1, '\0');
+    char* w = out.data();
+    std::deque<char32_t> foreign;
+    const size_t stop = detail::Utf8DecodeKernel(GetParam())(p, 1, text.size(), w, foreign);
+    ASSERT_GE(stop, 1u);
+    ASSERT_LE(stop, text.size());
+    out.resize(static_cast<size_t>(w - out.data()));
+    const Decoded careful = Decode(std::string_view(text).substr(1, stop - 1), 1);
+    ASSERT_TRUE(careful.valid) << "stopped inside a sequence, at " << stop;
+    ASSERT_EQ(out, careful.text);
+    ASSERT_EQ(foreign, careful.foreign);
+    if (text.size() - stop > Block()) {
+      const unsigned char b = p[stop];
+      const bool shortSequence =
+          b < 0x80 || (b >= 0xC2 && b < 0xE0 && (p[stop + 1] & 0xC0) == 0x80);
+      ASSERT_FALSE(shortSequence) << "stopped early, at " << stop;
+    }
+  }
+
+  // The encode kernel against the careful encoder on what it took, which is all but less than a
+  // block.
+  void ExpectEncodeKernel(std::string_view text, const std::deque<char32_t>& foreign) {
+    std::string out(4 * text.size(), '\0');
+    char* w = out.data();
+    std::deque<char32_t> left = foreign;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t took = detail::Utf8EncodeKernel(GetParam())(s, text.size(), w, left);
+    ASSERT_LE(took, text.size());
+    ASSERT_LT(text.size() - took, Block());
+    out.resize(static_cast<size_t>(w - out.data()));
+    std::deque<char32_t> carefulLeft = foreign;
+    std::string careful;
+    for (char c : text.substr(0, took)) AppendUtf8(std::string_view(&c, 1), carefulLeft, careful);
+    ASSERT_EQ(out, careful);
+    ASSERT_EQ(left, carefulLeft);
+  }
+};
+
+TEST_P(Utf8Kernel, DecodesRandomTextsAsTheCarefulDecoder) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 600; ++round) {
+    std::string text = "x";
+    const size_t pieces = random() % 300;
+    const unsigned odd = 1 + random() % 40;
+    for (size_t k = 0; k < pieces; ++k) {
+      const size_t pick = random() % odd == 0 ? random() % std::size(kPieces) : random() % 7;
+      text += kPieces[pick];
+    }
+    ExpectDecodeKernel(text);
+  }
+  ExpectDecodeKernel(Prose(1 << 16));
+}
+
+TEST_P(Utf8Kernel, DecodesEveryByteAtEveryPositionAsTheCarefulDecoder) {
+  std::string text = Prose(300);
+  for (size_t at = 1; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectDecodeKernel(text);
+    }
+    text[at] = kept;
+  }
+}
+
+TEST_P(Utf8Kernel, EncodesAsTheCarefulEncoder) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    for (size_t i = 0; i < length; ++i) {
+      text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
+    }
+    std::deque<char32_t> foreign;
+    for (char c : text) {
+      if (c == kStandIn && random() % 2 == 0) foreign.push_back(U'😀');
+    }
+    ExpectEncodeKernel(text, foreign);
+  }
+  std::string text = UzbekCyrillicSample(300);
+  for (size_t at = 0; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectEncodeKernel(text, {U'ғ'});
+    }
+    text[at] = kept;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Utf8Kernel,
+                         ::testing::Values(detail::VectorWidth::kAvx2,
+                                           detail::VectorWidth::kAvx512));
 
 TEST(Utf8Blocks, AsciiRunStopsAtTheFirstByteAbove0x7F) {
   std::string text(100, 'a');
