@@ -89,7 +89,9 @@ using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned c
 // The kernel of a width (null for the scalar width).
 BlockKernel KernelFor(VectorWidth width);
 
-// AppendRange (transliterate.h) through the kernel of a width the processor supports.
+// Converts positions [from, to) of the window s[0, n) through the kernel of a width the
+// processor supports, appending to `out`. Bytes outside the window read as NUL; position 0 is the
+// first character of the text if `textStart`.
 void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out);
 
