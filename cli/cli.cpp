@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "processor.h"
 #include "text_converter.h"
 
 namespace zoriven::cli {
@@ -198,6 +199,10 @@ int PrintAndExit(const char* text) {
 
 int Main(const std::vector<std::string>& args) {
   PrepareStandardStreams();
+  if (!ProcessorRunsThisBuild()) {
+    WriteDiagnostic(std::string(kProcessorTooOld) + "\n");
+    return 1;
+  }
 
   Options options;
   std::string problem;
