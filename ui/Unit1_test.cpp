@@ -398,10 +398,11 @@ TEST_F(MainWindow, FocusComesBackWhereItWas) {
 }
 
 TEST_F(MainWindow, CharactersOutsideWindows1251Survive) {
+  // қ and ҳ convert (the window's text goes through the Unicode edge); the emoji keeps its place.
   const std::wstring emoji = L"\U0001F600";
   Type(L"Ўқ" + emoji + L" шаҳар");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), L"O'қ" + emoji + L" shaҳar");
+  EXPECT_EQ(TextOf(h_.output), L"O'q" + emoji + L" shahar");
 }
 
 // Text from a file saved with a byte order mark starts with U+FEFF: the mark stays in front of
