@@ -117,6 +117,7 @@ bool TControl::CreateControl(const ControlArgs& args, const wchar_t* className, 
   hwnd_ = hwnd;
   BindObject(hwnd, this);
   ::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  Prepare();
   font_.Create(args.font);
   SetFont(font_.Handle(), false);
   return true;
@@ -467,8 +468,6 @@ bool TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
                      WS_EX_CLIENTEDGE)) {
     return false;
   }
-  // Plain text: one font and colour for all of it, pasted text comes in without its formatting.
-  Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
   const FontDesc& desc = font_.Desc();
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
@@ -489,6 +488,12 @@ bool TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   shown_.clear();
   Remember();
   return true;
+}
+
+void TRichEdit::Prepare() {
+  // Plain text: one font and colour for all of it. The box takes the mode only while it is
+  // empty and has done nothing: setting the font first would leave it a rich text box.
+  Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
 }
 
 void TRichEdit::GetText(std::wstring& into) const {
@@ -626,7 +631,7 @@ bool TRichEdit::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (wp != VK_ESCAPE) return false;
+      if (wp != VK_ESCAPE) return OnEditMessage(msg, wp, lp, result);
       result = 0;  // Escape in a box does nothing
       return true;
     case WM_CHAR:
@@ -634,7 +639,7 @@ bool TRichEdit::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = 0;
       return true;
     default:
-      return false;
+      return OnEditMessage(msg, wp, lp, result);
   }
 }
 
