@@ -495,6 +495,37 @@ TEST_F(MainWindow, LineBreaksSurviveTheConversion) {
   EXPECT_EQ(::SendMessageW(h_.output, EM_GETLINECOUNT, 0, 0), 2);
 }
 
+// Every letter of Uzbek text, Cyrillic and Latin, has a glyph in each font the window draws
+// text in (under Wine, in the fonts the prefix maps those names to).
+TEST_F(MainWindow, WindowFontsHaveEveryUzbekLetter) {
+  const std::wstring letters =
+      L"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЪЭЮЯЎҚҒҲабвгдеёжзийклмнопрстуфхцчшъэюяўқғҳ"
+      L"ABDEFGHIJKLMNOPQRSTUVXYZabdefghijklmnopqrstuvxyzʻʼ‘’'";
+  std::vector<toolkit::FontDesc> fonts;
+  Invoke([&fonts] {
+    fonts = {Form1->RichEdit1.FontOf(), Form1->RichEdit2.FontOf(), Form1->Label1.FontOf(),
+             Form1->BitBtn1.FontOf(), Form1->RadioButton1.FontOf()};
+  });
+  HDC dc = ::GetDC(nullptr);
+  for (const toolkit::FontDesc& desc : fonts) {
+    toolkit::Font font;
+    font.Create(desc);
+    HGDIOBJ old = ::SelectObject(dc, font.Handle());
+    wchar_t face[LF_FACESIZE] = L"";
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    std::vector<WORD> glyphs(letters.size());
+    ::GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS);
+    std::wstring missing;
+    for (size_t i = 0; i < letters.size(); ++i)
+      if (glyphs[i] == 0xFFFF) missing += letters[i];
+    ::SelectObject(dc, old);
+    EXPECT_EQ(missing, L"") << "in " << testing::PrintToString(std::wstring(desc.face))
+                            << " (drawn with " << testing::PrintToString(std::wstring(face)) << ")";
+  }
+  ::ReleaseDC(nullptr, dc);
+}
+
 // ---- Editing: clipboard, plain text, undo, the context menu.
 
 // A clipboard's CF_UNICODETEXT as another program gets it: every UTF-16 unit of the block
