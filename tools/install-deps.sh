@@ -8,8 +8,8 @@ pkgs=(
   cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   hyperfine
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
-  fonts-dejavu-core                                 # Uzbek letters in the window under Wine
-  xvfb xdotool x11-utils imagemagick               # headless GUI tests
+  fonts-dejavu-core fonts-freefont-ttf              # every Uzbek letter in the window under Wine
+  xvfb xdotool xclip x11-utils imagemagick         # headless GUI tests, screenshot
 )
 
 missing=()

@@ -20,21 +20,23 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 die() { echo "wine-session.sh: $*" >&2; exit 2; }
 
 # The fonts the window asks for, drawn with fonts that have every letter of Uzbek text
-# (Cyrillic with Ў Қ Ғ Ҳ, Latin with ʻ ʼ): Wine's stand-ins for them (Liberation) lack those,
-# and Wine's rich edit does not fall back to another font as Windows' does. DejaVu is from
-# fonts-dejavu-core. Comic Sans MS and Times New Roman are replaced only where they are not
-# installed; MS Sans Serif is always substituted, since fonts-wine's bitmap font of that name
-# has no Cyrillic.
-fonts_stamp=.zoriven-fonts-1
+# (Cyrillic with Ў Қ Ғ Ҳ, Latin with ʻ ʼ): Wine's stand-ins for them (Liberation) lack some,
+# and Wine's rich edit does not fall back to another font as Windows' does. FreeSerif and
+# FreeSans (fonts-freefont-ttf) have the widths of Times New Roman and of Arial, so the texts
+# fit the controls as laid out; DejaVu Sans (fonts-dejavu-core) is about as wide as Comic Sans
+# MS. Comic Sans MS and Times New Roman are replaced only where they are not installed;
+# MS Sans Serif is always substituted, since fonts-wine's bitmap font of that name has no
+# Cyrillic.
+fonts_stamp=.zoriven-fonts-2
 font_settings() {
   cat <<'REG'
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "Comic Sans MS"="DejaVu Sans"
-"Times New Roman"="DejaVu Serif"
+"Times New Roman"="FreeSerif"
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-"MS Sans Serif"="DejaVu Sans"
+"MS Sans Serif"="FreeSans"
 REG
 }
 
