@@ -161,7 +161,7 @@ class Converter {
       : utf8_(utf8),
         out_(out),
         outName_(std::move(outName)),
-        stream_(rules),
+        stream_(utf8 ? ForUnicodeText(rules) : rules),
         chunk_(new char[kChunkSize]) {}
 
   // Converts everything `in` holds as one text; false with a message on failure.

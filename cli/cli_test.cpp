@@ -244,13 +244,22 @@ TEST_F(Cli, Cp1251PassesEveryByte) {
   }
 }
 
-TEST_F(Cli, CharactersOutsideCp1251StayInPlace) {
-  const std::string text = "қизил ғишт, ҳа; oʻgʻil 😀 Қўқон\xC2\x98 €";
+// In UTF-8 the Uzbek letters and apostrophes that Windows-1251 lacks convert, and every other
+// character outside it stays in place. The raw cp1251 mode reads their bytes as Windows-1251.
+TEST_F(Cli, UzbekLettersConvertAndOtherCharactersStayInPlace) {
+  const std::string text = "қизил ғишт, ҳа; Ёқимли ШҲ Шҳ oʻgʻil 😀 Қўқон Ќ\xC2\x98 €";
   const Result r = Run({"--to=latin"}, text);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Reference(CyrillicToLatin, text));
-  EXPECT_EQ(r.out, "қizil ғisht, ҳa; oʻgʻil 😀 Қo'қon\xC2\x98 €");
-  EXPECT_EQ(Run({"--to=cyrillic"}, text).out, Reference(LatinToCyrillic, text));
+  EXPECT_EQ(r.out, "qizil g'isht, ha; Yoqimli SHH Shh oʻgʻil 😀 Qo'qon Ќ\xC2\x98 €");
+  const std::string latin = "Oʻzbekiston, yoʻl, maʼno; қ Ђ";
+  EXPECT_EQ(Run({"--to=cyrillic"}, latin).out, "Ўзбекистон, йўл, маъно; қ Ђ");
+  EXPECT_EQ(Run({"--to=cyrillic"}, latin).out, Reference(LatinToCyrillic, latin));
+  // Windows-1251 bytes of Ќ, ќ, Ђ: no rule reads them.
+  EXPECT_EQ(Run({"--to=latin", "--encoding=cp1251"}, "\x8D\x9D\xE0").out,
+            "\x8D\x9D"
+            "a");
+  EXPECT_EQ(Run({"--to=cyrillic", "--encoding=cp1251"}, "o\x80z").out, "\xEE\x80\xE7");
 }
 
 TEST_F(Cli, InvalidUtf8NamesFileAndOffset) {

@@ -12,9 +12,9 @@ void RunConversionRequest(ConversionWindow& window) {
   window.ReadInputText(SourceText);
   ResultText.clear();
   if (window.LatinToCyrillicChosen())
-    AppendTransliteration(LatinToCyrillic, SourceText, ResultText);
+    AppendTransliteration(LatinToCyrillicUnicode, SourceText, ResultText);
   if (window.CyrillicToLatinChosen())
-    AppendTransliteration(CyrillicToLatin, SourceText, ResultText);
+    AppendTransliteration(CyrillicToLatinUnicode, SourceText, ResultText);
   window.WriteOutputText(ResultText);
   window.FocusInput();
 }

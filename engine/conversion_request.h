@@ -8,7 +8,8 @@ namespace zoriven {
 // What the conversion request needs of the window.
 class ConversionWindow {
  public:
-  // Replaces `text` with the whole text of the input box.
+  // Replaces `text` with the whole text of the input box, in the Unicode edge's code page
+  // (unicode_edge.h).
   virtual void ReadInputText(Cp1251Text& text) = 0;
   virtual bool LatinToCyrillicChosen() = 0;
   virtual bool CyrillicToLatinChosen() = 0;

@@ -59,7 +59,7 @@ void BM_Utf16RoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     FromUtf16(std::u16string_view(in16), edge);
     out.clear();
-    AppendTransliteration(CyrillicToLatin, edge.text, out);
+    AppendTransliteration(CyrillicToLatinUnicode, edge.text, out);
     ToUtf16(out, edge.foreign, out16);
     benchmark::DoNotOptimize(out16.data());
   }

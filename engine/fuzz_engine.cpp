@@ -1,5 +1,6 @@
-// Fuzz entry point for the engine and the Unicode edge. The first input byte picks the rule set;
-// the rest is the text, read both as raw Windows-1251 and as UTF-8. Checks invariants that
+// Fuzz entry point for the engine and the Unicode edge. The first input byte picks the rule set
+// (direction, classic or for Unicode text); the rest is the text, read both as raw bytes and as
+// UTF-8. Checks invariants that
 // catch real faults rather than restating the rules.
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +25,8 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const RuleSet rules = (data[0] & 1) ? CyrillicToLatin : LatinToCyrillic;
+  const RuleSet direction = (data[0] & 1) ? CyrillicToLatin : LatinToCyrillic;
+  const RuleSet rules = (data[0] & 2) ? ForUnicodeText(direction) : direction;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // At most twice the input; the same input gives the same output.
@@ -41,13 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.Finish(streamed);
   Check(streamed == out);
 
-  // No Cyrillic letter that has a rule is left after Cyrillic to Latin.
-  if (rules == CyrillicToLatin) {
-    for (char c : out) Check(!rules::HasRule(CyrillicToLatin, static_cast<uint8_t>(c)));
+  // No Cyrillic letter that has a rule is left after Cyrillic to Latin (in the rule sets for
+  // Unicode text, қ ғ ҳ Қ Ғ Ҳ among them).
+  if (IsCyrillicToLatin(rules)) {
+    for (char c : out) Check(!rules::HasRule(rules, static_cast<uint8_t>(c)));
   }
 
-  // As UTF-8: the stand-ins' originals all come back, and a text with no rule in it (every byte
-  // copied through) comes back unchanged.
+  // Without the eight bytes that the Unicode edge gives to қ ғ ҳ Қ Ғ Ҳ ʻ ʼ, the rule sets for
+  // Unicode text convert exactly as the classic ones.
+  if (text.find_first_of("\x80\x81\x83\x8D\x8E\x90\x9D\x9E") == std::string::npos) {
+    Check(Transliterate(ForUnicodeText(direction), text) == Transliterate(direction, text));
+  }
+
+  // As UTF-8, by the rule set for Unicode text: the stand-ins' originals all come back, a text
+  // with no rule in it (every byte copied through) comes back unchanged, and no қ ғ ҳ Қ Ғ Ҳ is
+  // left after Cyrillic to Latin.
   Utf8Decoder decoder;
   Cp1251Text decoded;
   std::deque<char32_t> foreign;
@@ -66,11 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(decodedInPieces == decoded && foreignInPieces == foreign);
     const auto standIns = static_cast<std::ptrdiff_t>(foreign.size());
     std::string utf8;
-    AppendUtf8(Transliterate(rules, decoded), foreign, utf8);
+    const RuleSet unicodeRules = ForUnicodeText(direction);
+    AppendUtf8(Transliterate(unicodeRules, decoded), foreign, utf8);
     Check(foreign.empty() && standIns == std::count(decoded.begin(), decoded.end(), kStandIn));
     bool anyRule = false;
-    for (char c : decoded) anyRule |= rules::HasRule(rules, static_cast<uint8_t>(c));
+    for (char c : decoded) anyRule |= rules::HasRule(unicodeRules, static_cast<uint8_t>(c));
     if (!anyRule) Check(utf8 == text);
+    if (IsCyrillicToLatin(direction)) {
+      for (const char* letter : {"қ", "ғ", "ҳ", "Қ", "Ғ", "Ҳ"}) {
+        Check(utf8.find(letter) == std::string::npos);
+      }
+    }
   }
   return 0;
 }

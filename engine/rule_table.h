@@ -30,6 +30,11 @@ class ByteSet {
     return set;
   }
   constexpr bool Has(uint8_t b) const { return (bits_[b >> 6] >> (b & 63)) & 1u; }
+  constexpr ByteSet operator|(const ByteSet& o) const {
+    ByteSet set;
+    for (int i = 0; i < 4; ++i) set.bits_[i] = bits_[i] | o.bits_[i];
+    return set;
+  }
   constexpr bool operator==(const ByteSet& o) const {
     return bits_[0] == o.bits_[0] && bits_[1] == o.bits_[1] && bits_[2] == o.bits_[2] &&
            bits_[3] == o.bits_[3];

@@ -3,13 +3,18 @@
 // Every branch is one row: input byte, condition, output. Rows of one input byte stand together
 // and are tried top to bottom. Cyrillic bytes are Windows-1251 codes; the letter is in the comment.
 #include <array>
+#include <initializer_list>
 
+#include "edge_code_page.h"
 #include "rule_table.h"
 
 namespace zoriven::rules {
 namespace {
 
 constexpr ByteSet S(std::string_view bytes) { return ByteSet::Of(bytes); }
+constexpr ByteSet Bytes(std::initializer_list<char> bytes) {
+  return ByteSet::Of(std::string_view(bytes.begin(), bytes.size()));
+}
 
 constexpr Branch Always(char in, std::string_view out) {
   return {static_cast<uint8_t>(in), Test::kAlways, {}, {}, Out(out)};
@@ -202,6 +207,52 @@ constexpr Branch kCyrillicToLatin[] = {
     Always('\xFF', "ya"),                             // я
 };
 
+// The rule sets for Unicode text: the classic tables read over the Unicode edge's code page,
+// where қ ғ ҳ count as small Cyrillic letters and ʻ ʼ as apostrophes in every condition, and these
+// rows give the eight bytes their own rules.
+constexpr ByteSet kSmallCyrillicEdge = kSmallCyrillic | Bytes({edge::kQa, edge::kGhayn, edge::kHa});
+constexpr ByteSet kApostropheEdge =
+    kApostrophe | Bytes({edge::kTurnedComma, edge::kModifierApostrophe});
+
+constexpr Branch kLatinToCyrillicEdgeRows[] = {
+    Prev(edge::kTurnedComma, S("oO"), ""),                         // ʻ as '
+    PrevOrNext(edge::kTurnedComma, kLatinCapital, "\xDA"),         // Ъ
+    Always(edge::kTurnedComma, "\xFA"),                            // ъ
+    Prev(edge::kModifierApostrophe, S("oO"), ""),                  // ʼ as '
+    PrevOrNext(edge::kModifierApostrophe, kLatinCapital, "\xDA"),  // Ъ
+    Always(edge::kModifierApostrophe, "\xFA"),                     // ъ
+};
+
+constexpr Branch kCyrillicToLatinEdgeRows[] = {
+    Always(edge::kQaCapital, "Q"),      // Қ
+    Always(edge::kQa, "q"),             // қ
+    Always(edge::kGhaynCapital, "G'"),  // Ғ
+    Always(edge::kGhayn, "g'"),         // ғ
+    Always(edge::kHaCapital, "H"),      // Ҳ
+    Always(edge::kHa, "h"),             // ҳ
+};
+
+constexpr ByteSet OverEdge(const ByteSet& set) {
+  return set == kSmallCyrillic ? kSmallCyrillicEdge : set == kApostrophe ? kApostropheEdge : set;
+}
+
+// A classic table with its sets read over the edge's code page, then the edge's rows.
+template <size_t N, size_t M>
+constexpr std::array<Branch, N + M> ForUnicode(const Branch (&classic)[N],
+                                               const Branch (&edgeRows)[M]) {
+  std::array<Branch, N + M> table{};
+  for (size_t i = 0; i < N; ++i) {
+    table[i] = classic[i];
+    table[i].a = OverEdge(classic[i].a);
+    table[i].b = OverEdge(classic[i].b);
+  }
+  for (size_t i = 0; i < M; ++i) table[N + i] = edgeRows[i];
+  return table;
+}
+
+constexpr auto kLatinToCyrillicUnicode = ForUnicode(kLatinToCyrillic, kLatinToCyrillicEdgeRows);
+constexpr auto kCyrillicToLatinUnicode = ForUnicode(kCyrillicToLatin, kCyrillicToLatinEdgeRows);
+
 // Where each byte's branches start in a table, and how many there are.
 struct Index {
   uint8_t first[256]{};
@@ -209,15 +260,13 @@ struct Index {
   uint8_t reach[256]{};  // how far ahead the byte's branches read
 };
 
-template <size_t N>
-Index MakeIndex(const Branch (&table)[N]) {
-  static_assert(N < 256, "branch index is 8 bits");
+Index MakeIndex(BranchList table) {
   Index index;
-  for (size_t i = 0; i < N; ++i) {
-    const uint8_t in = table[i].input;
+  for (size_t i = 0; i < table.size; ++i) {
+    const uint8_t in = table.data[i].input;
     if (index.count[in] == 0) index.first[in] = static_cast<uint8_t>(i);
     ++index.count[in];
-    const Test test = table[i].test;
+    const Test test = table.data[i].test;
     const uint8_t reach =
         test == Test::kNextAfterNext                                                     ? 2
         : test == Test::kNext || test == Test::kPrevOrNext || test == Test::kPrevAndNext ? 1
@@ -227,15 +276,29 @@ Index MakeIndex(const Branch (&table)[N]) {
   return index;
 }
 
+static_assert(std::size(kLatinToCyrillicUnicode) < 256 && std::size(kCyrillicToLatinUnicode) < 256,
+              "branch index is 8 bits");
+
 const Index& IndexOf(RuleSet rules) {
-  static const Index kIndex[2] = {MakeIndex(kLatinToCyrillic), MakeIndex(kCyrillicToLatin)};
-  return kIndex[rules == CyrillicToLatin ? 1 : 0];
+  static const Index kIndex[4] = {
+      MakeIndex(BranchesOf(LatinToCyrillic)), MakeIndex(BranchesOf(CyrillicToLatin)),
+      MakeIndex(BranchesOf(LatinToCyrillicUnicode)), MakeIndex(BranchesOf(CyrillicToLatinUnicode))};
+  return kIndex[rules];
 }
 
 }  // namespace
 
 BranchList BranchesOf(RuleSet rules) {
-  if (rules == CyrillicToLatin) return {kCyrillicToLatin, std::size(kCyrillicToLatin)};
+  switch (rules) {
+    case LatinToCyrillic:
+      break;
+    case CyrillicToLatin:
+      return {kCyrillicToLatin, std::size(kCyrillicToLatin)};
+    case LatinToCyrillicUnicode:
+      return {kLatinToCyrillicUnicode.data(), kLatinToCyrillicUnicode.size()};
+    case CyrillicToLatinUnicode:
+      return {kCyrillicToLatinUnicode.data(), kCyrillicToLatinUnicode.size()};
+  }
   return {kLatinToCyrillic, std::size(kLatinToCyrillic)};
 }
 

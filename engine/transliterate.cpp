@@ -158,9 +158,26 @@ Compiled Compile(RuleSet set) {
   return c;
 }
 
+// Each rule set is compiled when it is first used.
 const Compiled& CompiledOf(RuleSet rules) {
-  static const Compiled kCompiled[2] = {Compile(LatinToCyrillic), Compile(CyrillicToLatin)};
-  return kCompiled[rules == CyrillicToLatin ? 1 : 0];
+  switch (rules) {
+    case LatinToCyrillic:
+      break;
+    case CyrillicToLatin: {
+      static const Compiled kCompiled = Compile(CyrillicToLatin);
+      return kCompiled;
+    }
+    case LatinToCyrillicUnicode: {
+      static const Compiled kCompiled = Compile(LatinToCyrillicUnicode);
+      return kCompiled;
+    }
+    case CyrillicToLatinUnicode: {
+      static const Compiled kCompiled = Compile(CyrillicToLatinUnicode);
+      return kCompiled;
+    }
+  }
+  static const Compiled kCompiled = Compile(LatinToCyrillic);
+  return kCompiled;
 }
 
 inline uint8_t At(const unsigned char* s, size_t n, size_t i) { return i < n ? s[i] : 0; }

@@ -108,6 +108,9 @@ std::string Reference(RuleSet rules, std::string_view text) {
   return out;
 }
 
+constexpr RuleSet kAllRuleSets[] = {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode,
+                                    CyrillicToLatinUnicode};
+
 bool IsConditional(RuleSet rules, unsigned byte) {
   for (const rules::Branch& br : rules::BranchesOf(rules)) {
     if (br.input == byte && br.test != rules::Test::kAlways) return true;
@@ -119,11 +122,12 @@ bool IsConditional(RuleSet rules, unsigned byte) {
 // or a letter after next, converts exactly as the interpreter does; so does every other byte in
 // a few neighbourhoods.
 TEST(Transliterate, CompiledTablesMatchTheRulesForEveryNeighbourhood) {
-  const std::string few = std::string("\0", 1) + " a'\xE0\xFF";
-  for (RuleSet rules : {LatinToCyrillic, CyrillicToLatin}) {
+  // The neighbours include a small letter and an apostrophe of the Unicode edge's code page.
+  const std::string few = std::string("\0", 1) + " a'\xE0\xFF\x9D\x80";
+  for (RuleSet rules : kAllRuleSets) {
     for (unsigned c = 0; c < 256; ++c) {
       const bool all = IsConditional(rules, c);
-      for (char afterNext : {'\'', 'a'}) {
+      for (char afterNext : {'\'', 'a', '\x90'}) {
         std::string text;
         for (unsigned p = 0; p < 256; ++p) {
           for (unsigned n = 0; n < 256; ++n) {
@@ -143,8 +147,9 @@ TEST(Transliterate, CompiledTablesMatchTheRulesForEveryNeighbourhood) {
 // Short texts of the letters whose rules look around, in every combination: the edges of the
 // text (the first byte, the last two) meet every rule.
 TEST(Transliterate, ShortTextsMatchTheRules) {
-  const std::string alphabet = std::string("yYoOaAeEcChHsS' \0", 17) + "\xC5\xE5\xD8\xE0";
-  for (RuleSet rules : {LatinToCyrillic, CyrillicToLatin}) {
+  const std::string alphabet =
+      std::string("yYoOaAeEcChHsS' \0", 17) + "\xC5\xE5\xD8\xE0\x80\x9D\x8E";
+  for (RuleSet rules : kAllRuleSets) {
     for (size_t length = 0; length <= 4; ++length) {
       std::vector<size_t> digits(length, 0);
       for (;;) {
@@ -159,6 +164,27 @@ TEST(Transliterate, ShortTextsMatchTheRules) {
   }
 }
 
+// The rule sets for Unicode text differ from the classic ones only where one of the eight bytes
+// that the edge gives to қ ғ ҳ Қ Ғ Ҳ ʻ ʼ is converted or is a neighbour.
+TEST(Transliterate, UnicodeRuleSetsAgreeWithTheClassicOnesElsewhere) {
+  const std::string eight = "\x80\x81\x83\x8D\x8E\x90\x9D\x9E";
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = random() % 24;
+    while (text.size() < length) {
+      // Mostly letters that the rules look around, sometimes any byte.
+      const char c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                       : "yYoOeEsShHcC' \xC5\xE5\xD8\xE0\xA8\xDF"[random() % 20];
+      if (eight.find(c) == std::string::npos) text += c;
+    }
+    ASSERT_EQ(Transliterate(LatinToCyrillicUnicode, text), Transliterate(LatinToCyrillic, text))
+        << Utf(text);
+    ASSERT_EQ(Transliterate(CyrillicToLatinUnicode, text), Transliterate(CyrillicToLatin, text))
+        << Utf(text);
+  }
+}
+
 TEST(Transliterate, AppendsAndKeepsEarlierOutput) {
   std::string out = "x";
   AppendTransliteration(LatinToCyrillic, "ye", out);
@@ -169,8 +195,8 @@ TEST(Transliterate, AppendsAndKeepsEarlierOutput) {
 // Feeding a text in pieces of any size gives the whole-text result.
 TEST(StreamTransliterator, PiecesGiveTheWholeTextResult) {
   std::mt19937 random(7);
-  const std::string letters = Cp("yo'Yo'shShchCHeE е\r\nЕШёЁЯя");
-  for (RuleSet rules : {LatinToCyrillic, CyrillicToLatin}) {
+  const std::string letters = Cp("yo'Yo'shShchCHeE е\r\nЕШёЁЯяқҲʻ");
+  for (RuleSet rules : kAllRuleSets) {
     for (int round = 0; round < 200; ++round) {
       std::string text;
       const size_t length = random() % 40;

@@ -5,16 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "edge_code_page.h"
 #include "transliterate.h"
 
 namespace zoriven {
-// 0x98 is unassigned; it stands for itself.
+// Windows-1251, but for the eight bytes of edge_code_page.h: 0x80 ʻ, 0x81 Ғ, 0x83 ғ, 0x8D Қ,
+// 0x8E Ҳ, 0x90 ʼ, 0x9D қ, 0x9E ҳ where Windows-1251 has Ђ Ѓ ѓ Ќ Ћ ђ ќ ћ. 0x98 is unassigned; it
+// stands for itself.
 constexpr std::array<char16_t, 128> kCp1251HighHalf = {{
     // x0    x1      x2      x3      x4      x5      x6      x7
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x02BB, 0x0492, 0x201A, 0x0493, 0x201E, 0x2026, 0x2020, 0x2021,  // 80 ʻ Ғ ‚ ғ
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x049A, 0x04B2, 0x040F,  // 88 ... Қ Ҳ
+    0x02BC, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90 ʼ
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x049B, 0x04B3, 0x045F,  // 98 ... қ ҳ
     0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
     0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
@@ -28,6 +31,16 @@ constexpr std::array<char16_t, 128> kCp1251HighHalf = {{
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0 р..ч
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8 ш..я
 }};
+
+constexpr char16_t EdgeChar(char byte) {
+  return kCp1251HighHalf[static_cast<uint8_t>(byte) - 0x80];
+}
+static_assert(EdgeChar(edge::kQaCapital) == u'Қ' && EdgeChar(edge::kQa) == u'қ' &&
+                  EdgeChar(edge::kGhaynCapital) == u'Ғ' && EdgeChar(edge::kGhayn) == u'ғ' &&
+                  EdgeChar(edge::kHaCapital) == u'Ҳ' && EdgeChar(edge::kHa) == u'ҳ' &&
+                  EdgeChar(edge::kTurnedComma) == u'ʻ' &&
+                  EdgeChar(edge::kModifierApostrophe) == u'ʼ',
+              "the edge's eight bytes hold their characters");
 
 namespace {
 
@@ -319,7 +332,7 @@ bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out) {
   std::deque<char32_t> foreign;
   if (!decoder.Decode(utf8, text, foreign) || !decoder.Finish()) return false;
   out.clear();
-  AppendUtf8(Transliterate(rules, text), foreign, out);
+  AppendUtf8(Transliterate(ForUnicodeText(rules), text), foreign, out);
   return true;
 }
 

@@ -1,9 +1,12 @@
 // Unicode text to Windows-1251 and back, for the window (UTF-16) and the command line (UTF-8).
 //
-// Windows-1251 cannot hold every character ("қ", "ғ", "ʻ", emoji...). Rather than losing such a
-// character, it is stood in for by the byte 0x98, which the code page leaves unassigned: no rule
-// tests or produces it, so each stand-in passes through a conversion pass alone and in order.
-// The originals are kept aside and put back, in order, when the result is turned into Unicode.
+// The edge's code page is Windows-1251 with eight rarely used bytes given to қ ғ ҳ Қ Ғ Ҳ ʻ ʼ
+// (edge_code_page.h); text that came through the edge converts by the rule sets for Unicode text
+// (ForUnicodeText). The code page cannot hold every character (Ќ, "‐", emoji...). Rather than
+// losing such a character, it is stood in for by the byte 0x98, which the code page leaves
+// unassigned: no rule tests or produces it, so each stand-in passes through a conversion pass
+// alone and in order. The originals are kept aside and put back, in order, when the result is
+// turned into Unicode.
 #pragma once
 
 #include <array>
@@ -21,7 +24,8 @@ namespace zoriven {
 
 inline constexpr char kStandIn = '\x98';
 
-// The characters of the bytes 0x80 to 0xFF in Windows' code page 1251.
+// The characters of the bytes 0x80 to 0xFF in the edge's code page (Windows' code page 1251 but
+// for the eight bytes of edge_code_page.h).
 extern const std::array<char16_t, 128> kCp1251HighHalf;
 
 // The Windows-1251 byte of each character below U+0800 (ASCII, the Latin-1 signs, Cyrillic:
@@ -123,8 +127,8 @@ class Utf8Decoder {
 // of `foreign`.
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out);
 
-// Converts a whole UTF-8 text through the Unicode edge; false (and `out` unspecified) if the text
-// is not valid UTF-8.
+// Converts a whole UTF-8 text through the Unicode edge by the rule set of the same direction for
+// Unicode text; false (and `out` unspecified) if the text is not valid UTF-8.
 bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out);
 
 }  // namespace zoriven

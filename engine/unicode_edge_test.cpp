@@ -13,7 +13,7 @@ std::u16string Convert16(RuleSet rules, const std::u16string& input) {
   EdgeText edge;
   FromUtf16(std::u16string_view(input), edge);
   std::u16string out;
-  ToUtf16(Transliterate(rules, edge.text), edge.foreign, out);
+  ToUtf16(Transliterate(ForUnicodeText(rules), edge.text), edge.foreign, out);
   return out;
 }
 
@@ -35,23 +35,40 @@ TEST(CodePage, EveryAssignedByteRoundTrips) {
   EXPECT_EQ(Cp1251ToUnicode(0xA8), U'Ё');
   EXPECT_EQ(Cp1251ToUnicode(0xB8), U'ё');
   EXPECT_EQ(Cp1251ToUnicode(0x88), U'€');
-  EXPECT_EQ(UnicodeToCp1251(U'қ'), -1);
   EXPECT_EQ(UnicodeToCp1251(U'\u0098'), -1);
+  // The eight bytes that the edge gives to the Uzbek letters and apostrophes; the Serbian and
+  // Macedonian letters of Windows-1251 there have no byte.
+  const std::pair<char32_t, char32_t> eight[] = {{U'ʻ', U'Ђ'}, {U'Ғ', U'Ѓ'}, {U'ғ', U'ѓ'},
+                                                 {U'Қ', U'Ќ'}, {U'Ҳ', U'Ћ'}, {U'ʼ', U'ђ'},
+                                                 {U'қ', U'ќ'}, {U'ҳ', U'ћ'}};
+  const int bytes[] = {0x80, 0x81, 0x83, 0x8D, 0x8E, 0x90, 0x9D, 0x9E};
+  for (size_t i = 0; i < std::size(eight); ++i) {
+    EXPECT_EQ(UnicodeToCp1251(eight[i].first), bytes[i]);
+    EXPECT_EQ(UnicodeToCp1251(eight[i].second), -1);
+  }
 }
 
-struct ForeignCase {
+struct UnicodeCase {
   RuleSet rules;
   const char* input;
   const char* expected;
 };
 
-class ForeignCharacters : public ::testing::TestWithParam<ForeignCase> {};
+void PrintTo(const UnicodeCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
-// Characters outside Windows-1251 keep their place, in UTF-8 and in UTF-16 alike.
-TEST_P(ForeignCharacters, SurviveInPlace) {
-  const ForeignCase& c = GetParam();
+UnicodeCase L(const char* input, const char* expected) {
+  return {LatinToCyrillic, input, expected};
+}
+UnicodeCase C(const char* input, const char* expected) {
+  return {CyrillicToLatin, input, expected};
+}
+
+class UnicodeText : public ::testing::TestWithParam<UnicodeCase> {};
+
+// UTF-8 (the command line) and UTF-16 (the window) convert alike.
+TEST_P(UnicodeText, ConvertsInUtf8AndUtf16Alike) {
+  const UnicodeCase& c = GetParam();
   EXPECT_EQ(Convert8(c.rules, c.input), c.expected);
-  // The same text as UTF-16.
   auto widen = [](std::string_view utf8) {
     Utf8Decoder d;
     Cp1251Text t;
@@ -65,24 +82,44 @@ TEST_P(ForeignCharacters, SurviveInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ForeignCharacters,
-    ::testing::Values(ForeignCase{CyrillicToLatin, "Қўқон ғишт ҳа", "Қo'қon ғisht ҳa"},
-                      ForeignCase{LatinToCyrillic, "Oʻzbekiston 😀 g‘ 中文",
-                                  "Оʻзбекистон 😀 г‘ 中文"},
-                      ForeignCase{CyrillicToLatin, "\u0098е\u0098", "\u0098e\u0098"},
-                      ForeignCase{LatinToCyrillic, "\r\nye\r\n", "\r\nе\r\n"}));
+    UzbekLetters, UnicodeText,
+    ::testing::Values(
+        C("Қўқон ғишт ҳа", "Qo'qon g'isht ha"), C("ҚҒҲ қғҳ", "QG'H qg'h"),
+        C("Шаҳар ШАҲАР мақола", "Shahar SHAHAR maqola"),
+        // Neighbours of the two-letter capitals and of "е": қ ғ ҳ are small letters, Қ Ғ Ҳ not.
+        C("Ёқимли ЁҚИМЛИ", "Yoqimli YOQIMLI"), C("ШҲ Шҳ", "SHH Shh"), C("Чғ ЧҒ", "Chg' CHG'"),
+        C("Юқ Яҳ", "Yuq Yah"), C("Еқ", "Yeq"), C("ЕҚ", "YEQ"), C("еҳ", "yeh"),
+        // Latin to Cyrillic leaves the letters as they are.
+        L("Shaҳar Қ ғ", "Шаҳар Қ ғ")));
+
+INSTANTIATE_TEST_SUITE_P(ModifierApostrophes, UnicodeText,
+                         ::testing::Values(L("Oʻzbekiston", "Ўзбекистон"),
+                                           L("yoʻl Yoʼl YOʻL", "йўл Йўл ЙЎЛ"), L("Oʼzbek", "Ўзбек"),
+                                           L("oʻgʻil o'gʼil", "ўгъил ўгъил"),
+                                           L("aʼlo maʻno", "аъло маъно"), L("ʻA Bʼ ʼ", "ЪА БЪ ъ"),
+                                           L("Oʻ", "Ў"), L("yoʻ", "йў"),
+                                           // Cyrillic to Latin leaves them as they are.
+                                           C("Ўʻ ʼа", "O'ʻ ʼa")));
+
+// Every other character outside Windows-1251 keeps its place; so do the Serbian and Macedonian
+// letters whose Windows-1251 bytes the edge gives to the Uzbek ones.
+INSTANTIATE_TEST_SUITE_P(ForeignCharacters, UnicodeText,
+                         ::testing::Values(C("Ќаќ Ђ ђ Ѓѓ Ћћ 😀 中文", "Ќaќ Ђ ђ Ѓѓ Ћћ 😀 中文"),
+                                           C("ШЌ Шқ", "SHЌ Shq"), L("oЂ o‘ g’ Ќ 😀", "оЂ о‘ г’ Ќ 😀"),
+                                           C("\u0098е\u0098", "\u0098e\u0098"),
+                                           L("\r\nye\r\n", "\r\nе\r\n")));
 
 TEST(Utf16Edge, UnpairedSurrogatesAndBothDirectionsAppended) {
   const std::u16string input = {u'ш', 0xD800, u'x', 0xDC00, u'ғ'};
   EdgeText edge;
   FromUtf16(std::u16string_view(input), edge);
-  EXPECT_EQ(edge.text, "\xF8\x98x\x98\x98");
+  EXPECT_EQ(edge.text, "\xF8\x98x\x98\x83");
   // Two conversions appended hold the stand-ins twice; the originals go round again.
-  std::string both = Transliterate(CyrillicToLatin, edge.text);
+  std::string both = Transliterate(CyrillicToLatinUnicode, edge.text);
   both += both;
   std::u16string out;
   ToUtf16(both, edge.foreign, out);
-  const std::u16string once = {u's', u'h', 0xD800, u'x', 0xDC00, u'ғ'};
+  const std::u16string once = {u's', u'h', 0xD800, u'x', 0xDC00, u'g', u'\''};
   EXPECT_EQ(out, once + once);
 }
 
