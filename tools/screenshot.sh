@@ -4,10 +4,9 @@
 #   tools/screenshot.sh BUILD_DIR OUT.png
 #
 # Starts BUILD_DIR/app/zoriven.exe under Wine (its own prefix, in Xvfb, through
-# tools/wine-session.sh), waits for the window to be drawn, pastes Uzbek text (Cyrillic and Latin,
-# with every letter of either that Windows-1251 lacks) into the input box with xclip and xdotool, and saves
-# the window's part of the screen to OUT.png (imagemagick's import). The program is stopped at
-# the end.
+# tools/wine-session.sh), waits for the window to be drawn, pastes Uzbek text with the letters
+# Windows-1251 lacks into the input box (xclip, then Ctrl+V with xdotool), and saves the window's
+# part of the screen to OUT.png (imagemagick's import). The program is stopped at the end.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -72,9 +71,9 @@ wait_drawn "$empty"
 client() { echo "$((origin_x + win_x + 4 + $1)) $((origin_y + win_y + 23 + $2))"; }
 
 # Into the input box, then paste Uzbek text through the X clipboard (typing it with xdotool
-# loses characters while it remaps keys) in the checked direction, Cyrillic to Latin: a line of
-# Cyrillic with all four of its own letters (ў қ ғ ҳ), and a line of Latin with its two
-# apostrophe letters (ʻ ʼ), which the conversion passes on.
+# loses characters while it remaps keys), in the direction checked at start, Cyrillic to Latin:
+# a line of Cyrillic with the four letters Windows-1251 lacks (ў қ ғ ҳ), and a line of Latin with
+# its two apostrophe letters (ʻ ʼ).
 read -r x y < <(client $((24 + 130)) $((40 + 60)))
 xdotool mousemove "$x" "$y" click 1
 sleep 0.3
