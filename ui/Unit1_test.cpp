@@ -452,6 +452,16 @@ TEST_F(MainWindow, CharactersOutsideWindows1251Survive) {
   EXPECT_EQ(TextOf(h_.output), L"O'q" + emoji + L" shahar");
 }
 
+// Compares two long texts, reporting only where they first differ (EXPECT_EQ's report of two
+// long strings is too big).
+::testing::AssertionResult SameText(const std::wstring& got, const std::wstring& expected) {
+  const auto wrong = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  if (wrong.first == got.end() && wrong.second == expected.end())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
+                                       << ", first difference at " << (wrong.first - got.begin());
+}
+
 TEST_F(MainWindow, LongestInputGivesItsWholeOutput) {
   // 40,000 "ш" in lines of 100: past the box's limit for typing, and the output is twice that.
   // (In lines because Wine's rich edit lays out one paragraph of many thousand characters very
@@ -468,10 +478,7 @@ TEST_F(MainWindow, LongestInputGivesItsWholeOutput) {
     expected += L"\r\n";
   }
   EXPECT_EQ(output.size(), 80800u);
-  // Compared here rather than by EXPECT_EQ, whose report of two long strings is too big.
-  const auto wrong = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
-  EXPECT_TRUE(wrong.first == output.end() && wrong.second == expected.end())
-      << "first difference at " << (wrong.first - output.begin());
+  EXPECT_TRUE(SameText(output, expected));
 }
 
 TEST_F(MainWindow, SettingTheSameTextRaisesNoChange) {
@@ -564,15 +571,6 @@ void PrintTo(const ClipboardBlock& block, std::ostream* os) {
   *os << (block.present ? "" : "no text, ") << block.bytes << " bytes:";
   for (wchar_t unit : block.units) *os << ' ' << std::hex << static_cast<unsigned>(unit);
   *os << std::dec;
-}
-
-// Compares two long texts, reporting only where they first differ.
-::testing::AssertionResult SameText(const std::wstring& got, const std::wstring& expected) {
-  const auto wrong = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
-  if (wrong.first == got.end() && wrong.second == expected.end())
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
-                                       << ", first difference at " << (wrong.first - got.begin());
 }
 
 // A context menu as it shows: each item's caption and whether it can be chosen.
