@@ -103,7 +103,8 @@ POINT TRichEdit::MenuPointAtCaret() const {
   ClientRect(client);
   POINT at{};
   if (!::GetCaretPos(&at) || !::PtInRect(&client, at)) at = {client.left, client.top};
-  at.y = std::min<LONG>(at.y + font_.Desc().height * -1, client.bottom);
+  // Below the caret's line, as a menu opened by a click there would be.
+  at.y = std::min<LONG>(at.y + Scale(-font_.Desc().height), client.bottom);
   ::ClientToScreen(hwnd_, &at);
   return at;
 }
@@ -167,7 +168,7 @@ bool TRichEdit::OnEditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       // Ctrl+Alt is AltGr on many layouts: those keys type characters.
       const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
       if (alt) return false;
-      if ((ctrl && (wp == 'C' || (wp == VK_INSERT && !shift)))) {
+      if (ctrl && (wp == 'C' || (wp == VK_INSERT && !shift))) {
         CopySelection();
       } else if ((ctrl && wp == 'X') || (shift && !ctrl && wp == VK_DELETE)) {
         CutSelection();
