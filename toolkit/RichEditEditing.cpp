@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "Clipboard.h"
-#include "Controls.h"
 #include "EditMenu.h"
+#include "RichEdit.h"
 #include "TextSpan.h"
 
 namespace toolkit {
@@ -110,7 +110,7 @@ POINT TRichEdit::MenuPointAtCaret() const {
 }
 
 void TRichEdit::ShowContextMenu(POINT at) {
-  if (!Focused()) SetFocus();
+  if (::GetFocus() != hwnd_) SetFocus();
   EditMenuArgs args;
   args.owner = hwnd_;
   args.at = at;
@@ -149,7 +149,7 @@ void TRichEdit::ShowContextMenu(POINT at) {
   }
 }
 
-bool TRichEdit::OnEditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool TRichEdit::HandleEditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case WM_COPY:
       CopySelection();

@@ -35,7 +35,6 @@ toolkit::FormArgs Form1Args() {
   toolkit::FormArgs args;
   args.caption = L"tulvemana";
   args.bounds = {213, 89, 621, 523};
-  args.font = {L"MS Sans Serif", -11, false, kBlack};
   args.color = COLOR_MENU;
   return args;
 }
@@ -48,6 +47,15 @@ void FinalizeUnit1() { zoriven::ReleaseConversionText(); }
 }  // namespace
 
 TForm1::TForm1() : TForm(Form1Args()) {
+  BitBtn1.OnClick = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  RichEdit1.OnChange = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
+  BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
+  OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
+}
+
+void TForm1::Create() {
+  TForm::Create();
   // Made in tab order: the order of the windows is the order Tab visits them in.
   BitBtn1.Create(Child(Args(L"Bajarish", {185, 431, 101, 33}, kButtonFont)), TBitBtnKind::OK);
 
@@ -69,20 +77,16 @@ TForm1::TForm1() : TForm(Form1Args()) {
   BitBtn3.Create(Child(Args(L"&Chiqish", {488, 432, 101, 33}, kExitFont)), TBitBtnKind::Close);
 
   GroupBox1.Create(Child(Args(L"", {24, 410, 151, 63}, kGroupFont)));
+  toolkit::RadioButtonArgs firstOfGroup;
+  firstOfGroup.startsGroup = true;
   RadioButton1.Create(GroupBox1.Child(Args(L"Lotin -----> Kiril", {12, 38, 129, 17}, kRadioFont)),
-                      true);
-  RadioButton2.Create(GroupBox1.Child(Args(L"Kiril  ------> Lotin", {12, 15, 133, 17}, kRadioFont)),
-                      false);
+                      firstOfGroup);
+  RadioButton2.Create(
+      GroupBox1.Child(Args(L"Kiril  ------> Lotin", {12, 15, 133, 17}, kRadioFont)));
   RadioButton2.SetChecked(true);
 
   Label1.Create(Child(Args(L"w - ы", {72, 8, 49, 24}, kHintFont)));
   Label2.Create(Child(Args(L"c - ц", {184, 8, 43, 24}, kHintFont)));
-
-  BitBtn1.OnClick = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
-  RichEdit1.OnChange = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
-  BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
-  BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
-  OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
 }
 
 // The window goes before the controls that handle its children's messages.
