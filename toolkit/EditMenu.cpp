@@ -4,7 +4,7 @@ namespace toolkit {
 
 EditCommand TrackEditMenu(const EditMenuArgs& args) {
   Menu menu(::CreatePopupMenu());
-  if (!menu.Handle()) return EditCommand::None;
+  if (!menu.Get()) return EditCommand::None;
   struct Item {
     EditCommand command;
     const wchar_t* caption;
@@ -21,14 +21,14 @@ EditCommand TrackEditMenu(const EditMenuArgs& args) {
       {EditCommand::SelectAll, L"&Hammasini belgilash", args.canSelectAll},
   };
   for (const Item& item : items) {
-    const BOOL added =
-        item.caption ? ::AppendMenuW(menu.Handle(), MF_STRING | (item.enabled ? 0 : MF_GRAYED),
-                                     static_cast<UINT_PTR>(item.command), item.caption)
-                     : ::AppendMenuW(menu.Handle(), MF_SEPARATOR, 0, nullptr);
+    const BOOL added = item.caption
+                           ? ::AppendMenuW(menu.Get(), MF_STRING | (item.enabled ? 0 : MF_GRAYED),
+                                           static_cast<UINT_PTR>(item.command), item.caption)
+                           : ::AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
     if (!added) return EditCommand::None;
   }
   const BOOL chosen = ::TrackPopupMenu(
-      menu.Handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      menu.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
       args.at.x, args.at.y, 0, args.owner, nullptr);
   return static_cast<EditCommand>(chosen);
 }

@@ -5,7 +5,7 @@
 
 namespace toolkit {
 
-// Owns a menu handle; destroys the menu (and its submenus) with the holder.
+// Owns a menu, as GdiObject owns a GDI object: destroys it (and its submenus) with the holder.
 class Menu {
  public:
   Menu() = default;
@@ -14,10 +14,10 @@ class Menu {
   Menu(const Menu&) = delete;
   Menu& operator=(const Menu&) = delete;
 
-  HMENU Handle() const { return menu_; }
-  void Reset() {
+  HMENU Get() const { return menu_; }
+  void Reset(HMENU menu = nullptr) {
     if (menu_) ::DestroyMenu(menu_);
-    menu_ = nullptr;
+    menu_ = menu;
   }
 
  private:

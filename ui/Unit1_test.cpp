@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Gdi.h"
 #include "testing.h"
 
 using toolkit::Application;
@@ -503,8 +504,8 @@ TEST_F(MainWindow, WindowFontsHaveEveryUzbekLetter) {
   for (HWND control : {h_.input, h_.output, h_.label1, h_.convert, h_.exit, h_.latinToCyrillic}) {
     const LOGFONTW asked = FontOfControl(control);
     ASSERT_NE(asked.lfFaceName[0], L'\0');
-    HFONT font = ::CreateFontIndirectW(&asked);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    const toolkit::GdiObject<HFONT> font(::CreateFontIndirectW(&asked));
+    const toolkit::Selected selected(dc, font.Get());
     wchar_t face[LF_FACESIZE] = L"";
     ::GetTextFaceW(dc, LF_FACESIZE, face);
     std::vector<WORD> glyphs(letters.size());
@@ -513,8 +514,6 @@ TEST_F(MainWindow, WindowFontsHaveEveryUzbekLetter) {
     std::wstring missing;
     for (size_t i = 0; i < letters.size(); ++i)
       if (glyphs[i] == 0xFFFF) missing += letters[i];
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
     EXPECT_EQ(missing, L"") << "in " << testing::PrintToString(std::wstring(asked.lfFaceName))
                             << " (drawn with " << testing::PrintToString(std::wstring(face))
                             << ") of " << testing::PrintToString(TextOf(control));
