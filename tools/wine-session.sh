@@ -48,7 +48,8 @@ map_fonts() {
   { echo REGEDIT4; font_settings; } >"$reg"
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 || die "regedit failed"
   rm -f "$reg"
-  wineserver -w
+  # No waiting for the wineserver to end (it may be serving a running program): the settings
+  # are live in it for the next program, and it writes them to disk when it ends.
   touch "$prefix/$fonts_stamp"
 }
 
