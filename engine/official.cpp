@@ -170,16 +170,21 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
       s.pendingSize = 0;
     }
   }
+  // From here on the text offset of p[i] is base + i (kept out of the state while converting).
+  const uint64_t base = s.offset - i;
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
       if (!s.words.InWord() && !IsLetter(b)) {
         // A run of ASCII signs, digits and spaces goes out as it is.
-        size_t end = i + 1;
-        while (end < n && kAsciiNonLetter[p[end]]) ++end;
-        std::memcpy(w, p + i, end - i);
-        w += end - i;
-        s.offset += end - i;
+        // Copied a byte at a time: most runs are a space or two, too short for a call.
+        // (Through a local pointer: w itself is passed by reference and lives in memory.)
+        size_t end = i;
+        char* o = w;
+        do {
+          *o++ = static_cast<char>(p[end++]);
+        } while (end < n && kAsciiNonLetter[p[end]]);
+        w = o;
         i = end;
         continue;
       }
@@ -188,7 +193,6 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         // piece is converted straight from its bytes; with the apostrophes ʻ ʼ ‘ ’ too, from
         // its characters. Either way as the word cutter would.
         if (const size_t length = official::ConvertPlainAsciiLatinWord(p + i, n - i, w)) {
-          s.offset += length;
           i += length;
           continue;
         }
@@ -197,7 +201,6 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         while (end < limit && kAsciiLatinWord[p[end]]) ++end;
         if (end < n && p[end] < 0x80 && end - i <= kLongestWord) {
           official::ConvertAsciiLatinWord(p + i, end - i, w);
-          s.offset += end - i;
           i = end;
           continue;
         }
@@ -215,40 +218,38 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
           }
           if (at < n && p[at] < 0x80 && !kAsciiLatinWord[p[at]]) {
             official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, word, size, w);
-            s.offset += at - i;
             i = at;
             continue;
           }
         }
       }
       s.words.Push(b, w);
-      ++s.offset;
       ++i;
       continue;
     }
     if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
       // Two bytes: Cyrillic and the other letters below U+0800.
       s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
-      s.offset += 2;
       i += 2;
       continue;
     }
     char32_t ch;
     const int r = DecodeSequence(p + i, n - i, ch);
     if (r < 0) {
-      s.errorOffset = s.offset;
+      s.errorOffset = base + i;
       s.failed = true;
       return done(false);
     }
     if (r == 0) {
+      s.offset = base + i;
       std::memcpy(s.pending, p + i, n - i);
       s.pendingSize = n - i;
       return done(true);
     }
     s.words.Push(ch, w);
-    s.offset += static_cast<size_t>(r);
     i += static_cast<size_t>(r);
   }
+  s.offset = base + i;
   return done(true);
 }
 

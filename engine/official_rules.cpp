@@ -327,7 +327,7 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
 // (another character, an apostrophe, or a small letter a to z), for the tokens that depend on
 // nothing else: the UTF-8 bytes (at most four), their number, and how many characters it takes;
 // `special` for the others (an apostrophe, ye, yo, ts), which are converted one by one.
-struct PairToken {
+struct alignas(8) PairToken {
   char bytes[4];
   unsigned char size;
   unsigned char used;
@@ -336,17 +336,23 @@ struct PairToken {
 constexpr int kNextClasses = 28;  // 0 another character, 1 an apostrophe, 2 to 27 a to z
 constexpr int kLetterRows = 53;   // 0 to 25 a to z, 26 to 51 A to Z, 52 anything else
 
+// The rows and classes are indexed by any byte: a byte from 0x80 on is another character (a
+// byte of a longer UTF-8 sequence never stands for an apostrophe here). wordByte tells the bytes
+// of a Latin word of ASCII letters and apostrophes.
 struct PairTable {
-  unsigned char row[128];
-  unsigned char nextClass[128];
+  unsigned char row[256];
+  unsigned char nextClass[256];
+  bool wordByte[256];
   PairToken tokens[kLetterRows][kNextClasses];
 
-  PairTable() : row{}, nextClass{}, tokens{} {
-    for (int c = 0; c < 128; ++c) {
+  PairTable() : row{}, nextClass{}, wordByte{}, tokens{} {
+    for (int c = 0; c < 256; ++c) {
       row[c] = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? 26 + c - 'A' : 52;
-      nextClass[c] = IsLetter(static_cast<char32_t>(c))       ? 2 + ((c | 0x20) - 'a')
+      nextClass[c] = c >= 0x80                                ? 0
+                     : IsLetter(static_cast<char32_t>(c))     ? 2 + ((c | 0x20) - 'a')
                      : IsApostrophe(static_cast<char32_t>(c)) ? 1
                                                               : 0;
+      wordByte[c] = IsAsciiWordByte(static_cast<unsigned char>(c));
     }
     for (int r = 0; r < kLetterRows; ++r) {
       for (int k = 0; k < kNextClasses; ++k) {
@@ -374,33 +380,70 @@ struct PairTable {
 const PairTable kPairs;
 
 // Latin to Cyrillic over characters (char32_t) or, for a word of ASCII bytes, over its bytes.
-// With `kToWordEnd`, w[0, n) is more than the word, which ends at the first byte that is not
-// IsAsciiWordByte: the rules' look at the bytes after it finds no letter or apostrophe there,
-// as at the end of a word.
-template <class Char, bool kToWordEnd = false>
+template <class Char>
 size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, char*& result) {
   // A token reads at most the three characters after its first.
   const size_t limit = end ? n : (n < 3 ? 0 : n - 3);
+  //
+  // Every character is visited in turn; one that the token before it took is skipped. So the
+  // next character's loads never wait for the token's length, and a taken character writes
+  // nothing through the same straight code as any other (out does not move).
   size_t i = 0;
   char* out = result;  // a local the compiler keeps in a register
-  while (i < limit && (!kToWordEnd || IsAsciiWordByte(static_cast<unsigned char>(w[i])))) {
+  bool taken = false;  // w[i] belongs to the token before it
+  while (i < limit) {
     const char32_t c = w[i];
     // A token of an ASCII letter comes from the pair table, but for e at the word's start (э).
     if (c < 0x80 && (i > 0 || before != 0 || (c | 0x20) != 'e')) {
       const char32_t next = i + 1 < n ? static_cast<char32_t>(w[i + 1]) : 0;
       const int nextClass = next < 0x80 ? kPairs.nextClass[next] : IsApostrophe(next) ? 1 : 0;
       const PairToken& t = kPairs.tokens[kPairs.row[c]][nextClass];
-      if (!t.special) {
-        std::memcpy(out, t.bytes, 4);
-        out += t.size;
-        i += t.used;
+      if (!t.special || taken) {
+        std::memcpy(out, t.bytes, 4);  // the space holds four bytes past any token
+        out += taken ? 0 : t.size;
+        taken = !taken && t.used == 2;
+        ++i;
         continue;
       }
     }
-    i += LatinToCyrillicToken(w, n, i, before, out);
+    if (!taken) {
+      char* o = out;  // out itself stays in a register
+      taken = LatinToCyrillicToken(w, n, i, before, o) == 2;
+      out = o;
+    } else {
+      taken = false;
+    }
+    ++i;
   }
   result = out;
-  return i;
+  return taken ? i + 1 : i;
+}
+
+// LatinToCyrillicRules over the Latin word of ASCII letters and apostrophes that begins at p[0]
+// (nothing before it) and ends at the first other byte of p[0, avail): the same tokens through
+// the byte tables, with fewer branches. The rules' look past the word finds no letter or
+// apostrophe there, as at the end of a word.
+size_t LatinToCyrillicAsciiWord(const unsigned char* p, size_t avail, char*& result) {
+  size_t i = 0;
+  char* out = result;
+  bool taken = false;
+  while (i < avail && kPairs.wordByte[p[i]]) {
+    const unsigned char c = p[i];
+    const unsigned char next = i + 1 < avail ? p[i + 1] : 0;
+    const PairToken& t = kPairs.tokens[kPairs.row[c]][kPairs.nextClass[next]];
+    if ((!t.special && (i > 0 || (c | 0x20) != 'e')) || taken) {
+      std::memcpy(out, t.bytes, 4);
+      out += taken ? 0 : t.size;
+      taken = !taken && t.used == 2;
+    } else {
+      char* o = out;  // out itself stays in a register
+      taken = LatinToCyrillicToken(p, avail, i, 0, o) == 2;
+      out = o;
+    }
+    ++i;
+  }
+  result = out;
+  return taken ? i + 1 : i;
 }
 
 // The exception table with its index: an open-addressing hash of the Latin forms, and a bitset
@@ -638,18 +681,29 @@ size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& o
   if (t.shortPrefix) return 0;
   // The exception table's first-four bitmap turns the word away, or it takes the longer road.
   int bit = 0;
-  size_t k = 0;
-  for (; k < kStartLength && k < avail && IsAsciiWordByte(p[k]); ++k) {
-    bit = bit * 28 + kStartCodes[p[k]];
-  }
-  if (k < kStartLength) {
-    if (k == avail) return 0;
-    bit = bit * 28 + kStartEnd;
+  if (avail > kStartLength) {
+    // Without branches: where the word ends among its first four bytes is anyone's guess.
+    int inWord = 1;
+    for (size_t k = 0; k < kStartLength; ++k) {
+      const int letter = inWord & static_cast<int>(kPairs.wordByte[p[k]]);
+      const int code = letter ? kStartCodes[p[k] & 0x7F] : kStartEnd;
+      bit = bit * (inWord ? 28 : 1) + (inWord ? code : 0);
+      inWord = letter;
+    }
+  } else {
+    size_t k = 0;
+    for (; k < kStartLength && k < avail && IsAsciiWordByte(p[k]); ++k) {
+      bit = bit * 28 + kStartCodes[p[k]];
+    }
+    if (k < kStartLength) {
+      if (k == avail) return 0;
+      bit = bit * 28 + kStartEnd;
+    }
   }
   const uint32_t slot = StartSlot(bit);
   if (((t.starts[slot / 64] >> (slot % 64)) & 1) != 0) return 0;
   char* const start = out;
-  const size_t length = LatinToCyrillicRules<unsigned char, true>(p, avail, 0, true, out);
+  const size_t length = LatinToCyrillicAsciiWord(p, avail, out);
   if (length == avail || p[length] >= 0x80 || length > kLongestWord) {
     out = start;  // the word may go on, or is too long: not this road
     return 0;
