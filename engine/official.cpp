@@ -71,28 +71,15 @@ class WordCutter {
   bool cut_ = false;     // part of the word has gone out already
 };
 
-// Bytes that are ASCII characters other than letters; bytes of a Latin word of ASCII letters
-// and apostrophes.
+// Bytes that are ASCII characters other than letters.
 struct ByteClasses {
   bool nonLetter[256] = {};
-  bool latinWord[256] = {};
   ByteClasses() {
-    for (int b = 0; b < 0x80; ++b) {
-      nonLetter[b] = !IsLetter(static_cast<char32_t>(b));
-      latinWord[b] = !nonLetter[b] || b == '\'' || b == '`';
-    }
+    for (int b = 0; b < 0x80; ++b) nonLetter[b] = !IsLetter(static_cast<char32_t>(b));
   }
 };
 const ByteClasses kByteClasses;
 const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
-const bool* const kAsciiLatinWord = kByteClasses.latinWord;
-
-// The length of the UTF-8 apostrophe ʻ, ʼ, ‘ or ’ at p, or 0.
-inline size_t ApostropheLength(const unsigned char* p, size_t avail) {
-  if (p[0] == 0xCA && avail >= 2 && (p[1] == 0xBB || p[1] == 0xBC)) return 2;
-  if (p[0] == 0xE2 && avail >= 3 && p[1] == 0x80 && (p[2] == 0x98 || p[2] == 0x99)) return 3;
-  return 0;
-}
 
 // Decodes one UTF-8 sequence from p[0, avail): its length, 0 if valid so far but incomplete, -1
 // if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing continuation).
@@ -190,37 +177,16 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
       }
       if (!s.words.InWord() && !IsCyrillicToLatin(s.direction)) {
         // A Latin word of ASCII letters and apostrophes that an ASCII sign ends within this
-        // piece is converted straight from its bytes; with the apostrophes ʻ ʼ ‘ ’ too, from
-        // its characters. Either way as the word cutter would.
+        // piece is converted straight from its bytes: at once when the exception table has no
+        // entry for its beginning, else (or with the apostrophes ʻ ʼ ‘ ’) with the table.
+        // Either way as the word cutter would.
         if (const size_t length = official::ConvertPlainAsciiLatinWord(p + i, n - i, w)) {
           i += length;
           continue;
         }
-        size_t end = i + 1;
-        const size_t limit = n - i > kLongestWord + 1 ? i + kLongestWord + 1 : n;
-        while (end < limit && kAsciiLatinWord[p[end]]) ++end;
-        if (end < n && p[end] < 0x80 && end - i <= kLongestWord) {
-          official::ConvertAsciiLatinWord(p + i, end - i, w);
-          i = end;
+        if (const size_t length = official::ConvertLatinWord(p + i, n - i, w)) {
+          i += length;
           continue;
-        }
-        if (end < n && p[end] >= 0x80) {
-          char32_t word[kLongestWord];
-          size_t size = 0;
-          size_t at = i;
-          while (at < n && size < kLongestWord) {
-            const size_t len = ApostropheLength(p + at, n - at);
-            if (len == 0 && !kAsciiLatinWord[p[at]]) break;
-            char32_t ch = p[at];
-            if (len > 0) DecodeSequence(p + at, len, ch);
-            word[size++] = ch;
-            at += len > 0 ? len : 1;
-          }
-          if (at < n && p[at] < 0x80 && !kAsciiLatinWord[p[at]]) {
-            official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, word, size, w);
-            i = at;
-            continue;
-          }
         }
       }
       s.words.Push(b, w);

@@ -333,6 +333,7 @@ struct alignas(8) PairToken {
   unsigned char used;
   bool special;
 };
+constexpr int kNarrowApostrophe = 0x80;
 constexpr int kNextClasses = 28;  // 0 another character, 1 an apostrophe, 2 to 27 a to z
 constexpr int kLetterRows = 53;   // 0 to 25 a to z, 26 to 51 A to Z, 52 anything else
 
@@ -343,9 +344,12 @@ struct PairTable {
   unsigned char row[256];
   unsigned char nextClass[256];
   bool wordByte[256];
+  // The same for a word written one byte a character, the apostrophes ʻ ʼ ‘ ’ as the bytes
+  // kNarrowApostrophe to kNarrowApostrophe + 3 (see NarrowLatinWord).
+  unsigned char narrowNextClass[256];
   PairToken tokens[kLetterRows][kNextClasses];
 
-  PairTable() : row{}, nextClass{}, wordByte{}, tokens{} {
+  PairTable() : row{}, nextClass{}, wordByte{}, narrowNextClass{}, tokens{} {
     for (int c = 0; c < 256; ++c) {
       row[c] = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? 26 + c - 'A' : 52;
       nextClass[c] = c >= 0x80                                ? 0
@@ -353,6 +357,7 @@ struct PairTable {
                      : IsApostrophe(static_cast<char32_t>(c)) ? 1
                                                               : 0;
       wordByte[c] = IsAsciiWordByte(static_cast<unsigned char>(c));
+      narrowNextClass[c] = c >= kNarrowApostrophe && c < kNarrowApostrophe + 4 ? 1 : nextClass[c];
     }
     for (int r = 0; r < kLetterRows; ++r) {
       for (int k = 0; k < kNextClasses; ++k) {
@@ -672,10 +677,6 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
   ConvertRules(direction, apostrophe, w, n, 0, true, out);
 }
 
-void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out) {
-  if (!LatinToCyrillicException(w, n, out)) LatinToCyrillicRules(w, n, 0, true, out);
-}
-
 size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out) {
   const Table& t = CurrentTable();
   if (t.shortPrefix) return 0;
@@ -708,6 +709,78 @@ size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& o
     out = start;  // the word may go on, or is too long: not this road
     return 0;
   }
+  return length;
+}
+
+namespace {
+
+// A Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’, one byte a character (each of
+// ʻ ʼ ‘ ’ as a byte from kNarrowApostrophe on) and as characters.
+struct NarrowLatinWord {
+  unsigned char bytes[kLongestWord + 1];  // and a 0 after the last
+  char32_t chars[kLongestWord];
+  size_t size = 0;
+};
+
+constexpr char32_t kNarrowChars[4] = {0x2BB, 0x2BC, 0x2018, 0x2019};
+
+// Reads the word that begins at p[0] into `word`: the bytes it takes, or 0 unless an ASCII sign
+// ends it within p[0, avail) after at most kLongestWord characters.
+size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, NarrowLatinWord& word) {
+  size_t i = 0, k = 0;
+  while (i < avail && k <= kLongestWord) {
+    const unsigned char b = p[i];
+    int code;  // the narrow byte
+    size_t len = 1;
+    if (kPairs.wordByte[b]) {
+      code = b;
+    } else if (b == 0xCA && i + 1 < avail && (p[i + 1] == 0xBB || p[i + 1] == 0xBC)) {
+      code = kNarrowApostrophe + (p[i + 1] - 0xBB);
+      len = 2;
+    } else if (b == 0xE2 && i + 2 < avail && p[i + 1] == 0x80 &&
+               (p[i + 2] == 0x98 || p[i + 2] == 0x99)) {
+      code = kNarrowApostrophe + 2 + (p[i + 2] - 0x98);
+      len = 3;
+    } else {
+      break;
+    }
+    if (k == kLongestWord) return 0;
+    word.bytes[k] = static_cast<unsigned char>(code);
+    word.chars[k] = len == 1 ? b : kNarrowChars[code - kNarrowApostrophe];
+    ++k;
+    i += len;
+  }
+  if (i == avail || p[i] >= 0x80 || k == 0) return 0;
+  word.bytes[k] = 0;
+  word.size = k;
+  return i;
+}
+
+}  // namespace
+
+size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& result) {
+  NarrowLatinWord word;
+  const size_t length = ReadNarrowLatinWord(p, avail, word);
+  if (length == 0) return 0;
+  const size_t n = word.size;
+  if (LatinToCyrillicException(word.chars, n, result)) return length;
+  // LatinToCyrillicRules(word.chars, n, 0, true, ...) through the byte tables.
+  char* out = result;
+  bool taken = false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = word.bytes[i];
+    const PairToken& t = kPairs.tokens[kPairs.row[c]][kPairs.narrowNextClass[word.bytes[i + 1]]];
+    if ((!t.special && (i > 0 || (c | 0x20) != 'e')) || taken) {
+      std::memcpy(out, t.bytes, 4);
+      out += taken ? 0 : t.size;
+      taken = !taken && t.used == 2;
+    } else {
+      char* o = out;
+      taken = LatinToCyrillicToken(word.chars, n, i, 0, o) == 2;
+      out = o;
+    }
+  }
+  result = out;
   return length;
 }
 

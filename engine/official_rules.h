@@ -78,10 +78,6 @@ size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w,
 // Converts a whole word w[0, n), with the exception table, and writes the UTF-8 result.
 void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n, char*& out);
 
-// Converts a whole Latin word of ASCII letters and apostrophes (' and `) to Cyrillic, with the
-// exception table, straight from its bytes; the same as ConvertWord on its characters.
-void ConvertAsciiLatinWord(const unsigned char* w, size_t n, char*& out);
-
 // A word longer than this is not a word of the language: it is converted by the rules alone, a
 // part at a time, so that memory stays bounded whatever the input.
 inline constexpr size_t kLongestWord = 64;
@@ -91,6 +87,12 @@ inline constexpr size_t kLongestWord = 64;
 // it within p[0, avail) after at most kLongestWord bytes: returns its length. Otherwise writes
 // nothing and returns 0.
 size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out);
+
+// Converts the Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’ that begins at p[0],
+// with the exception table (as ConvertWord on its characters), when an ASCII sign ends it within
+// p[0, avail) after at most kLongestWord characters: returns its length in bytes. Otherwise
+// writes nothing and returns 0.
+size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& out);
 
 // One entry of the exception table: a word's beginning in Latin letters (small, the apostrophe
 // written "'"), its Cyrillic spelling, and whether it stands only for the whole word.
