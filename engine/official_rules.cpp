@@ -431,24 +431,33 @@ size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, 
 size_t LatinToCyrillicAsciiWord(const unsigned char* p, size_t avail, char*& result) {
   size_t i = 0;
   char* out = result;
-  bool taken = false;
+  unsigned taken = 0;  // 1: p[i] belongs to the token before it
+  if ((p[0] | 0x20) == 'e') {
+    // e at the word's start (э) is not in the pair table.
+    char* o = out;  // out itself stays in a register
+    taken = LatinToCyrillicToken(p, avail, 0, 0, o) - 1;
+    out = o;
+    i = 1;
+  }
+  // Arithmetic rather than branches on `taken`: whether a token takes two characters is
+  // anyone's guess.
   while (i < avail && kPairs.wordByte[p[i]]) {
-    const unsigned char c = p[i];
     const unsigned char next = i + 1 < avail ? p[i + 1] : 0;
-    const PairToken& t = kPairs.tokens[kPairs.row[c]][kPairs.nextClass[next]];
-    if ((!t.special && (i > 0 || (c | 0x20) != 'e')) || taken) {
-      std::memcpy(out, t.bytes, 4);
-      out += taken ? 0 : t.size;
-      taken = !taken && t.used == 2;
-    } else {
-      char* o = out;  // out itself stays in a register
-      taken = LatinToCyrillicToken(p, avail, i, 0, o) == 2;
+    const PairToken& t = kPairs.tokens[kPairs.row[p[i]]][kPairs.nextClass[next]];
+    const unsigned live = 1 - taken;
+    if ((t.special & live) != 0) {
+      char* o = out;
+      taken = LatinToCyrillicToken(p, avail, i, 0, o) - 1;
       out = o;
+    } else {
+      std::memcpy(out, t.bytes, 4);
+      out += t.size * live;
+      taken = live & (t.used - 1u);
     }
     ++i;
   }
   result = out;
-  return taken ? i + 1 : i;
+  return i + taken;
 }
 
 // The exception table with its index: an open-addressing hash of the Latin forms, and a bitset
@@ -486,6 +495,17 @@ std::array<signed char, 128> MakeStartCodes() {
   return codes;
 }
 const std::array<signed char, 128> kStartCodes = MakeStartCodes();
+
+// StartCode of each byte of a Latin word of ASCII letters and apostrophes, kStartEnd for the
+// bytes that end one.
+std::array<unsigned char, 256> MakeWordStartCodes() {
+  std::array<unsigned char, 256> codes{};
+  for (int b = 0; b < 256; ++b) {
+    codes[b] = b < 0x80 && kStartCodes[b] >= 0 ? kStartCodes[b] : kStartEnd;
+  }
+  return codes;
+}
+const std::array<unsigned char, 256> kWordStartCodes = MakeWordStartCodes();
 constexpr size_t kStartLength = 4;
 // The beginnings are hashed into a bitmap small enough to stay in the first-level cache.
 constexpr uint32_t kStartSlots = 1u << 16;
@@ -686,10 +706,9 @@ size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& o
     // Without branches: where the word ends among its first four bytes is anyone's guess.
     int inWord = 1;
     for (size_t k = 0; k < kStartLength; ++k) {
-      const int letter = inWord & static_cast<int>(kPairs.wordByte[p[k]]);
-      const int code = letter ? kStartCodes[p[k] & 0x7F] : kStartEnd;
-      bit = bit * (inWord ? 28 : 1) + (inWord ? code : 0);
-      inWord = letter;
+      const int code = kWordStartCodes[p[k]];
+      bit = bit * (1 + 27 * inWord) + code * inWord;
+      inWord &= static_cast<int>(code != kStartEnd);
     }
   } else {
     size_t k = 0;
@@ -763,21 +782,43 @@ size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& result) {
   const size_t length = ReadNarrowLatinWord(p, avail, word);
   if (length == 0) return 0;
   const size_t n = word.size;
-  if (LatinToCyrillicException(word.chars, n, result)) return length;
+  const Table& table = CurrentTable();
+  bool maybeException = table.shortPrefix;
+  if (!maybeException) {
+    // The first-four bitmap, without branches; the apostrophes' code is the same for all forms.
+    int bit = 0;
+    for (size_t k = 0; k < kStartLength; ++k) {
+      const unsigned char b = k < n ? word.bytes[k] : 0;
+      const int code = k < n ? kStartCodes[b < kNarrowApostrophe ? b : '\''] : kStartEnd;
+      bit = k <= n ? bit * 28 + code : bit;
+    }
+    const uint32_t slot = StartSlot(bit);
+    maybeException = ((table.starts[slot / 64] >> (slot % 64)) & 1) != 0;
+  }
+  if (maybeException && LatinToCyrillicException(word.chars, n, result)) return length;
   // LatinToCyrillicRules(word.chars, n, 0, true, ...) through the byte tables.
+  // (As in LatinToCyrillicAsciiWord.)
   char* out = result;
-  bool taken = false;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = word.bytes[i];
-    const PairToken& t = kPairs.tokens[kPairs.row[c]][kPairs.narrowNextClass[word.bytes[i + 1]]];
-    if ((!t.special && (i > 0 || (c | 0x20) != 'e')) || taken) {
-      std::memcpy(out, t.bytes, 4);
-      out += taken ? 0 : t.size;
-      taken = !taken && t.used == 2;
-    } else {
+  unsigned taken = 0;
+  size_t i = 0;
+  if ((word.bytes[0] | 0x20) == 'e') {
+    char* o = out;
+    taken = LatinToCyrillicToken(word.chars, n, 0, 0, o) - 1;
+    out = o;
+    i = 1;
+  }
+  for (; i < n; ++i) {
+    const PairToken& t =
+        kPairs.tokens[kPairs.row[word.bytes[i]]][kPairs.narrowNextClass[word.bytes[i + 1]]];
+    const unsigned live = 1 - taken;
+    if ((t.special & live) != 0) {
       char* o = out;
-      taken = LatinToCyrillicToken(word.chars, n, i, 0, o) == 2;
+      taken = LatinToCyrillicToken(word.chars, n, i, 0, o) - 1;
       out = o;
+    } else {
+      std::memcpy(out, t.bytes, 4);
+      out += t.size * live;
+      taken = live & (t.used - 1u);
     }
   }
   result = out;
