@@ -86,7 +86,7 @@ inline Cell CellAt(const Compiled& c, const unsigned char* p) {
 // advances `w`. The scalar kernel converts nothing.
 using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned char* p,
                                              const unsigned char* end, char*& w);
-// The kernel of a width (null for the scalar width).
+// The kernel of a width; null for the scalar width and for a width the processor lacks.
 BlockKernel KernelFor(VectorWidth width);
 
 // Converts positions [from, to) of the window s[0, n) through the kernel of a width the

@@ -78,8 +78,7 @@ ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, __m512i n, char*&
   // (64 + k reads n[k] too), and pairLo + 32 that of byte 32 + k.
   const __m512i spreadHi = _mm512_add_epi8(pairLo, _mm512_set1_epi8(32));
   const __mmask64 keepLo = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, pairLo, n), keepAt);
-  const __mmask64 keepHi =
-      _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, spreadHi, n), keepAt);
+  const __mmask64 keepHi = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, spreadHi, n), keepAt);
   _mm512_storeu_si512(w,
                       _mm512_maskz_compress_epi8(keepLo, _mm512_permutex2var_epi8(o0, pairLo, o1)));
   w += __builtin_popcountll(keepLo);

@@ -108,17 +108,12 @@ ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned ch
 
 }  // namespace
 
-BlockKernel KernelFor(VectorWidth kernel) {
-  switch (kernel) {
+BlockKernel KernelFor(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-    case VectorWidth::kAvx2:
-      return Blocks256;
-    case VectorWidth::kAvx512:
-      return Blocks512;
+  return PickKernel<BlockKernel>(width, Blocks256, Blocks512);
+#else
+  return nullptr;
 #endif
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace zoriven::detail
