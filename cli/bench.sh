@@ -18,8 +18,8 @@ mkdir -p "$work"
 trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/cyr1251.txt "$work"/latin1251.txt \
   "$work"/latin-official.txt "$work"/big.txt' EXIT
 
-# 100 MB of Cyrillic text; the Latin text is its conversion, with the letters Windows-1251
-# lacks (қ ғ ҳ, which the conversion keeps) written the Latin way, so it is about 100 MB too.
+# 100 MB of Cyrillic text; the Latin text is its conversion (any қ ғ ҳ left written the Latin
+# way), so it is about 100 MB too.
 "$corpus" 100000000 >"$work/cyr.txt"
 "$corpus" 163000000 | "$zoriven" --to latin |
   sed -e 's/қ/q/g; s/Қ/Q/g; s/ғ/gʻ/g; s/Ғ/Gʻ/g; s/ҳ/h/g; s/Ҳ/H/g' >"$work/latin.txt"

@@ -59,26 +59,45 @@ struct Compiled {
   std::vector<Cell> rows;           // row * kRowSize + class of N
   BlockTables blocks{};
   std::vector<NibblePiece> nibbles;                 // of out0 .. needNext
+  bool anySecondByte = false;                       // whether any piece's out1 is not all zero
+  bool anyOtherSize = false;                        // whether any usual output is not one byte
   std::vector<NibbleSet> prevNibbles, nextNibbles;  // of inPrev, inNext
 };
 
 // The compiled pass of a rule set (built on first use).
 const Compiled& CompiledPass(RuleSet rules);
 
-// The cell of the byte at p, whose neighbours p[-1], p[1] and p[2] lie in the text.
-inline Cell CellAt(const Compiled& c, const unsigned char* p) {
-  uint16_t pair;
-  std::memcpy(&pair, p - 1, 2);
-  size_t cell = c.pairRow[pair] * kRowSize;
-  if (c.usesAfterNext) {
-    uint16_t ahead;
-    std::memcpy(&ahead, p + 1, 2);
-    cell += c.aheadClass[ahead];
-  } else {
-    cell += c.nextClass[p[1]];
+// The scalar lookup of the cell of a byte whose neighbours p[-1], p[1] and p[2] lie in the text.
+// The tables' addresses are copied in, so that a kernel holds them in registers however it
+// stores bytes.
+struct CellLookup {
+  explicit CellLookup(const Compiled& c)
+      : pairRow(c.pairRow.data()),
+        rows(c.rows.data()),
+        aheadClass(c.aheadClass.data()),
+        nextClass(c.nextClass),
+        usesAfterNext(c.usesAfterNext) {}
+
+  Cell operator()(const unsigned char* p) const {
+    uint16_t pair;
+    std::memcpy(&pair, p - 1, 2);
+    size_t cell = pairRow[pair] * kRowSize;
+    if (usesAfterNext) {
+      uint16_t ahead;
+      std::memcpy(&ahead, p + 1, 2);
+      cell += aheadClass[ahead];
+    } else {
+      cell += nextClass[p[1]];
+    }
+    return rows[cell];
   }
-  return c.rows[cell];
-}
+
+  const uint8_t* pairRow;
+  const Cell* rows;
+  const uint8_t* aheadClass;
+  const uint8_t* nextClass;
+  bool usesAfterNext;
+};
 
 // Converts whole blocks from `p` while a block and the byte after it lie before `end` (bytes up
 // to end + 1 are read and must lie in the text); `end` must leave two bytes of text after it.
@@ -86,7 +105,7 @@ inline Cell CellAt(const Compiled& c, const unsigned char* p) {
 // advances `w`. The scalar kernel converts nothing.
 using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned char* p,
                                              const unsigned char* end, char*& w);
-// The kernel of a width (null for the scalar width).
+// The kernel of a width; null for the scalar width and for a width the processor lacks.
 BlockKernel KernelFor(VectorWidth width);
 
 // Converts positions [from, to) of the window s[0, n) through the kernel of a width the

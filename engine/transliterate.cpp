@@ -143,6 +143,8 @@ void CompileNibbles(Compiled& c) {
       next.bits[low] = t.inNext[b];
       anyByte |= (piece.out0[low] | piece.out1[low] | piece.size[low] | piece.needPrev[low] |
                   piece.needNext[low]) != 0;
+      c.anySecondByte |= piece.out1[low] != 0;
+      c.anyOtherSize |= piece.size[low] != 0;
       anyPrev |= prev.bits[low] != 0;
       anyNext |= next.bits[low] != 0;
     }

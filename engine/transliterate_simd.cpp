@@ -21,6 +21,7 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
   const Table512 out0 = Load512(t.out0), out1 = Load512(t.out1), size = Load512(t.size);
   const Table512 needPrev = Load512(t.needPrev), needNext = Load512(t.needNext);
   const Table512 inPrev = Load512(t.inPrev), inNext = Load512(t.inNext);
+  const CellLookup cellAt(c);
   char* w = wOut;
   for (; end - p >= 64; p += 64) {
     const __m512i x = _mm512_loadu_si512(p);
@@ -36,7 +37,7 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
     uint64_t odd = _mm512_test_epi8_mask(touched, touched);
     while (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
       const unsigned k = static_cast<unsigned>(__builtin_ctzll(odd));
-      const Cell cell = CellAt(c, p + k);
+      const Cell cell = cellAt(p + k);
       const __mmask64 lane = __mmask64{1} << k;
       o0 = _mm512_mask_set1_epi8(o0, lane, static_cast<char>(cell));
       o1 = _mm512_mask_set1_epi8(o1, lane, static_cast<char>(cell >> 8));
@@ -53,6 +54,10 @@ ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned ch
                                             const unsigned char* end, char*& wOut) {
   const uint64_t* shuffles = PackingShuffles();
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  const __m256i lanes =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const CellLookup cellAt(c);
   char* w = wOut;
   for (; end - p >= 32; p += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -62,8 +67,10 @@ ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned ch
     for (const NibblePiece& piece : c.nibbles) {
       const __m256i at = PieceIndex(x, piece.high);
       o0 = _mm256_or_si256(o0, _mm256_shuffle_epi8(Piece256(piece.out0), at));
-      o1 = _mm256_or_si256(o1, _mm256_shuffle_epi8(Piece256(piece.out1), at));
-      n = _mm256_or_si256(n, _mm256_shuffle_epi8(Piece256(piece.size), at));
+      if (c.anySecondByte) {
+        o1 = _mm256_or_si256(o1, _mm256_shuffle_epi8(Piece256(piece.out1), at));
+      }
+      if (c.anyOtherSize) n = _mm256_or_si256(n, _mm256_shuffle_epi8(Piece256(piece.size), at));
       needPrev = _mm256_or_si256(needPrev, _mm256_shuffle_epi8(Piece256(piece.needPrev), at));
       needNext = _mm256_or_si256(needNext, _mm256_shuffle_epi8(Piece256(piece.needNext), at));
     }
@@ -81,22 +88,14 @@ ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned ch
     const __m256i touched =
         _mm256_or_si256(_mm256_and_si256(needPrev, inPrev), _mm256_and_si256(needNext, inNext));
     uint32_t odd = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(touched, zero)));
-    if (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
-      alignas(32) uint8_t b0[32], b1[32], bn[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(b0), o0);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(b1), o1);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bn), n);
-      do {
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(odd));
-        const Cell cell = CellAt(c, p + k);
-        b0[k] = static_cast<uint8_t>(cell);
-        b1[k] = static_cast<uint8_t>(cell >> 8);
-        bn[k] = static_cast<uint8_t>(cell >> 16);
-        odd &= odd - 1;
-      } while (odd != 0);
-      o0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b0));
-      o1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b1));
-      n = _mm256_load_si256(reinterpret_cast<const __m256i*>(bn));
+    while (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(odd));
+      const Cell cell = cellAt(p + k);
+      const __m256i lane = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8(static_cast<char>(k)));
+      o0 = _mm256_blendv_epi8(o0, _mm256_set1_epi8(static_cast<char>(cell)), lane);
+      o1 = _mm256_blendv_epi8(o1, _mm256_set1_epi8(static_cast<char>(cell >> 8)), lane);
+      n = _mm256_blendv_epi8(n, _mm256_set1_epi8(static_cast<char>(cell >> 16)), lane);
+      odd &= odd - 1;
     }
     PutPairs256(o0, o1, n, shuffles, w);
   }
@@ -108,17 +107,12 @@ ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned ch
 
 }  // namespace
 
-BlockKernel KernelFor(VectorWidth kernel) {
-  switch (kernel) {
+BlockKernel KernelFor(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-    case VectorWidth::kAvx2:
-      return Blocks256;
-    case VectorWidth::kAvx512:
-      return Blocks512;
+  return PickKernel<BlockKernel>(width, Blocks256, Blocks512);
+#else
+  return nullptr;
 #endif
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace zoriven::detail

@@ -303,31 +303,19 @@ size_t AsciiRun(const char* s, size_t n) {
 }
 
 Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
-  if (!WidthSupported(width)) return nullptr;
-  switch (width) {
 #if ZORIVEN_X86_KERNELS
-    case VectorWidth::kAvx2:
-      return Decode256;
-    case VectorWidth::kAvx512:
-      return Decode512;
+  return PickKernel<Utf8DecodeBlocks>(width, Decode256, Decode512);
+#else
+  return nullptr;
 #endif
-    default:
-      return nullptr;
-  }
 }
 
 Utf8EncodeBlocks Utf8EncodeKernel(VectorWidth width) {
-  if (!WidthSupported(width)) return nullptr;
-  switch (width) {
 #if ZORIVEN_X86_KERNELS
-    case VectorWidth::kAvx2:
-      return Encode256;
-    case VectorWidth::kAvx512:
-      return Encode512;
+  return PickKernel<Utf8EncodeBlocks>(width, Encode256, Encode512);
+#else
+  return nullptr;
 #endif
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace zoriven::detail

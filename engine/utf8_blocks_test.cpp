@@ -9,6 +9,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sample_text.h"
 #include "unicode_edge.h"
@@ -70,58 +71,75 @@ const char* const kPieces[] = {"a",      " ",        "\n",       "б",    "Я", 
                                "\x80",   "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80",
                                "\u0080", "\u07FF"};
 
-TEST(Utf8Blocks, DecodeMatchesTheCarefulDecoderOnRandomTexts) {
+// Random UTF-8 texts of the pieces above: mostly letters, now and then something odd, more often
+// in some texts than in others; and a long stretch of prose.
+std::vector<std::string> Utf8Texts() {
   std::mt19937 random(5);
+  std::vector<std::string> texts;
   for (int round = 0; round < 600; ++round) {
     std::string text;
     const size_t pieces = random() % 300;
-    // Mostly letters; now and then something odd, more often in some rounds than in others.
     const unsigned odd = 1 + random() % 40;
     for (size_t k = 0; k < pieces; ++k) {
       const size_t pick = random() % odd == 0 ? random() % std::size(kPieces) : random() % 7;
       text += kPieces[pick];
     }
-    ExpectDecodesAsCareful(text);
+    texts.push_back(text);
   }
-  ExpectDecodesAsCareful(Prose(1 << 16));
+  texts.push_back(Prose(1 << 16));
+  return texts;
 }
 
-TEST(Utf8Blocks, DecodeEveryByteAtEveryPositionOfABlock) {
-  std::string text = Prose(300);
-  for (size_t at = 0; at < 140; ++at) {
-    const char kept = text[at];
-    for (unsigned b = 0; b < 256; ++b) {
-      text[at] = static_cast<char>(b);
-      ExpectDecodesAsCareful(text);
-    }
-    text[at] = kept;
-  }
-}
-
-TEST(Utf8Blocks, EncodeMatchesTheCarefulEncoder) {
+// Random Windows-1251 texts, a quarter of their bytes of any value, with originals for about
+// half of their stand-ins.
+struct Cp1251Case {
+  std::string text;
+  std::deque<char32_t> foreign;
+};
+std::vector<Cp1251Case> Cp1251Cases() {
   std::mt19937 random(9);
+  std::vector<Cp1251Case> texts;
   for (int round = 0; round < 300; ++round) {
-    std::string text;
+    Cp1251Case t;
     const size_t length = random() % 400;
     for (size_t i = 0; i < length; ++i) {
-      text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
+      t.text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
     }
-    std::deque<char32_t> foreign;
-    for (char c : text) {
-      if (c == kStandIn && random() % 2 == 0) foreign.push_back(U'қ' + (random() % 2) * 0x1F000);
+    for (char c : t.text) {
+      if (c == kStandIn && random() % 2 == 0) t.foreign.push_back(U'қ' + (random() % 2) * 0x1F000);
     }
-    ASSERT_EQ(Encode(text, foreign, text.size() + 1), Encode(text, foreign, 1));
+    texts.push_back(t);
   }
-  std::string text = UzbekCyrillicSample(300);
-  const std::deque<char32_t> foreign = {U'ғ', U'😀'};
-  for (size_t at = 0; at < 140; ++at) {
+  return texts;
+}
+
+// Calls check(text) with every byte value at each position in [from, 140) of `text`.
+template <class Check>
+void ForEveryByteAtEveryPosition(std::string text, size_t from, Check check) {
+  for (size_t at = from; at < 140; ++at) {
     const char kept = text[at];
     for (unsigned b = 0; b < 256; ++b) {
       text[at] = static_cast<char>(b);
-      ASSERT_EQ(Encode(text, foreign, text.size() + 1), Encode(text, foreign, 1)) << at;
+      check(text);
+      if (::testing::Test::HasFatalFailure()) return;
     }
     text[at] = kept;
   }
+}
+
+TEST(Utf8Blocks, WholeTextsDecodeAsFedByteByByte) {
+  for (const std::string& text : Utf8Texts()) ExpectDecodesAsCareful(text);
+  ForEveryByteAtEveryPosition(Prose(300), 0, ExpectDecodesAsCareful);
+}
+
+TEST(Utf8Blocks, WholeTextsEncodeAsFedByteByByte) {
+  for (const Cp1251Case& t : Cp1251Cases()) {
+    ASSERT_EQ(Encode(t.text, t.foreign, t.text.size() + 1), Encode(t.text, t.foreign, 1));
+  }
+  ForEveryByteAtEveryPosition(UzbekCyrillicSample(300), 0, [](const std::string& text) {
+    const std::deque<char32_t> foreign = {U'ғ', U'😀'};
+    ASSERT_EQ(Encode(text, foreign, text.size() + 1), Encode(text, foreign, 1));
+  });
 }
 
 class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
@@ -131,10 +149,10 @@ class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
   }
   size_t Block() const { return GetParam() == detail::VectorWidth::kAvx512 ? 64 : 32; }
 
-  // The decode kernel from text[1] on (text[0] is ASCII) against the careful decoder on what the
+  // The decode kernel on the text after an ASCII byte against the careful decoder on what the
   // kernel took; where it stopped with more than a block left, something else must begin.
-  void ExpectDecodeKernel(std::string text) {
-    text[0] = 'x';
+  void ExpectDecodeKernel(std::string_view utf8) {
+    const std::string text = "x" + std::string(utf8);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::string out(text.size() + 1, '\0');
     char* w = out.data();
@@ -174,56 +192,16 @@ class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
   }
 };
 
-TEST_P(Utf8Kernel, DecodesRandomTextsAsTheCarefulDecoder) {
-  std::mt19937 random(3);
-  for (int round = 0; round < 600; ++round) {
-    std::string text = "x";
-    const size_t pieces = random() % 300;
-    const unsigned odd = 1 + random() % 40;
-    for (size_t k = 0; k < pieces; ++k) {
-      const size_t pick = random() % odd == 0 ? random() % std::size(kPieces) : random() % 7;
-      text += kPieces[pick];
-    }
-    ExpectDecodeKernel(text);
-  }
-  ExpectDecodeKernel(Prose(1 << 16));
-}
-
-TEST_P(Utf8Kernel, DecodesEveryByteAtEveryPositionAsTheCarefulDecoder) {
-  std::string text = Prose(300);
-  for (size_t at = 1; at < 140; ++at) {
-    const char kept = text[at];
-    for (unsigned b = 0; b < 256; ++b) {
-      text[at] = static_cast<char>(b);
-      ExpectDecodeKernel(text);
-    }
-    text[at] = kept;
-  }
+TEST_P(Utf8Kernel, DecodesAsTheCarefulDecoder) {
+  for (const std::string& text : Utf8Texts()) ExpectDecodeKernel(text);
+  ForEveryByteAtEveryPosition(Prose(300), 1,
+                              [this](const std::string& t) { ExpectDecodeKernel(t); });
 }
 
 TEST_P(Utf8Kernel, EncodesAsTheCarefulEncoder) {
-  std::mt19937 random(13);
-  for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const size_t length = random() % 400;
-    for (size_t i = 0; i < length; ++i) {
-      text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
-    }
-    std::deque<char32_t> foreign;
-    for (char c : text) {
-      if (c == kStandIn && random() % 2 == 0) foreign.push_back(U'😀');
-    }
-    ExpectEncodeKernel(text, foreign);
-  }
-  std::string text = UzbekCyrillicSample(300);
-  for (size_t at = 0; at < 140; ++at) {
-    const char kept = text[at];
-    for (unsigned b = 0; b < 256; ++b) {
-      text[at] = static_cast<char>(b);
-      ExpectEncodeKernel(text, {U'ғ'});
-    }
-    text[at] = kept;
-  }
+  for (const Cp1251Case& t : Cp1251Cases()) ExpectEncodeKernel(t.text, t.foreign);
+  ForEveryByteAtEveryPosition(UzbekCyrillicSample(300), 0,
+                              [this](const std::string& t) { ExpectEncodeKernel(t, {U'ғ'}); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, Utf8Kernel,

@@ -17,4 +17,13 @@ bool WidthSupported(VectorWidth width);
 // The widest width the processor runs.
 VectorWidth WidestSupported();
 
+// The kernel of a width, `avx2` or `avx512`; null for the scalar width and for a width the
+// processor lacks.
+template <class Kernel>
+Kernel PickKernel(VectorWidth width, Kernel avx2, Kernel avx512) {
+  if (!WidthSupported(width)) return nullptr;
+  if (width == VectorWidth::kAvx2) return avx2;
+  return width == VectorWidth::kAvx512 ? avx512 : nullptr;
+}
+
 }  // namespace zoriven::detail
