@@ -180,25 +180,10 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
         // piece is converted straight from its bytes: at once when the exception table has no
         // entry for its beginning, else (or with the apostrophes ʻ ʼ ‘ ’) with the table.
         // Either way as the word cutter would.
-        // Words and the ASCII runs between them alternate: each word is followed straight by
-        // its run, and each run by the next word when a letter ends it, without going round
-        // the loop's choice of what comes next.
-        bool converted = false;
-        for (;;) {
-          size_t length = official::ConvertPlainAsciiLatinWord(p + i, n - i, w);
-          if (length == 0) length = official::ConvertLatinWord(p + i, n - i, w);
-          if (length == 0) break;
-          converted = true;
+        if (const size_t length = official::ConvertLatinWords(p + i, n - i, w)) {
           i += length;
-          // An ASCII sign ends the word.
-          char* o = w;
-          do {
-            *o++ = static_cast<char>(p[i++]);
-          } while (i < n && kAsciiNonLetter[p[i]]);
-          w = o;
-          if (i == n || p[i] >= 0x80) break;
+          continue;
         }
-        if (converted) continue;
       }
       s.words.Push(b, w);
       ++i;

@@ -344,12 +344,13 @@ struct PairTable {
   unsigned char row[256];
   unsigned char nextClass[256];
   bool wordByte[256];
+  bool asciiSign[256];  // ASCII characters other than letters
   // The same for a word written one byte a character, the apostrophes ʻ ʼ ‘ ’ as the bytes
   // kNarrowApostrophe to kNarrowApostrophe + 3 (see NarrowLatinWord).
   unsigned char narrowNextClass[256];
   PairToken tokens[kLetterRows][kNextClasses];
 
-  PairTable() : row{}, nextClass{}, wordByte{}, narrowNextClass{}, tokens{} {
+  PairTable() : row{}, nextClass{}, wordByte{}, asciiSign{}, narrowNextClass{}, tokens{} {
     for (int c = 0; c < 256; ++c) {
       row[c] = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? 26 + c - 'A' : 52;
       nextClass[c] = c >= 0x80                                ? 0
@@ -357,6 +358,7 @@ struct PairTable {
                      : IsApostrophe(static_cast<char32_t>(c)) ? 1
                                                               : 0;
       wordByte[c] = IsAsciiWordByte(static_cast<unsigned char>(c));
+      asciiSign[c] = c < 0x80 && !IsLetter(static_cast<char32_t>(c));
       narrowNextClass[c] = c >= kNarrowApostrophe && c < kNarrowApostrophe + 4 ? 1 : nextClass[c];
     }
     for (int r = 0; r < kLetterRows; ++r) {
@@ -697,7 +699,13 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
   ConvertRules(direction, apostrophe, w, n, 0, true, out);
 }
 
-size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out) {
+namespace {
+
+// Converts by the rules alone the Latin word of ASCII letters and apostrophes (' and `) that
+// begins at p[0], when the exception table has no entry for its beginning and an ASCII sign ends
+// it within p[0, avail) after at most kLongestWord bytes: returns its length. Otherwise writes
+// nothing and returns 0.
+inline size_t PlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out) {
   const Table& t = CurrentTable();
   if (t.shortPrefix) return 0;
   // The exception table's first-four bitmap turns the word away, or it takes the longer road.
@@ -730,8 +738,6 @@ size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& o
   }
   return length;
 }
-
-namespace {
 
 // A Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’, one byte a character (each of
 // ʻ ʼ ‘ ’ as a byte from kNarrowApostrophe on) and as characters.
@@ -775,15 +781,17 @@ size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, NarrowLatinWord
   return i;
 }
 
-}  // namespace
-
-size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& result) {
+// Converts the Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’ that begins at p[0],
+// with the exception table (as ConvertWord on its characters), when an ASCII sign ends it within
+// p[0, avail) after at most kLongestWord characters: returns its length in bytes. Otherwise
+// writes nothing and returns 0.
+size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
   NarrowLatinWord word;
   const size_t length = ReadNarrowLatinWord(p, avail, word);
   if (length == 0) return 0;
   const size_t n = word.size;
-  const Table& table = CurrentTable();
-  bool maybeException = table.shortPrefix;
+  const Table& exceptions = CurrentTable();
+  bool maybeException = exceptions.shortPrefix;
   if (!maybeException) {
     // The first-four bitmap, without branches; the apostrophes' code is the same for all forms.
     int bit = 0;
@@ -793,7 +801,7 @@ size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& result) {
       bit = k <= n ? bit * 28 + code : bit;
     }
     const uint32_t slot = StartSlot(bit);
-    maybeException = ((table.starts[slot / 64] >> (slot % 64)) & 1) != 0;
+    maybeException = ((exceptions.starts[slot / 64] >> (slot % 64)) & 1) != 0;
   }
   if (maybeException && LatinToCyrillicException(word.chars, n, result)) return length;
   // LatinToCyrillicRules(word.chars, n, 0, true, ...) through the byte tables.
@@ -823,6 +831,28 @@ size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& result) {
   }
   result = out;
   return length;
+}
+
+}  // namespace
+
+size_t ConvertLatinWords(const unsigned char* p, size_t avail, char*& result) {
+  // Words and the ASCII runs between them alternate: each word is followed straight by its
+  // run, and each run by the next word when a letter ends it.
+  char* out = result;  // a local the compiler keeps in a register
+  size_t i = 0;
+  for (;;) {
+    size_t length = PlainAsciiLatinWord(p + i, avail - i, out);
+    if (length == 0) length = LatinWord(p + i, avail - i, out);
+    if (length == 0) break;
+    i += length;
+    // An ASCII sign ends the word.
+    do {
+      *out++ = static_cast<char>(p[i++]);
+    } while (i < avail && kPairs.asciiSign[p[i]]);
+    if (i == avail || p[i] >= 0x80) break;
+  }
+  result = out;
+  return i;
 }
 
 void SetExceptionTable(std::string text) {

@@ -82,17 +82,13 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
 // part at a time, so that memory stays bounded whatever the input.
 inline constexpr size_t kLongestWord = 64;
 
-// Converts by the rules alone the Latin word of ASCII letters and apostrophes (' and `) that
-// begins at p[0], when the exception table has no entry for its beginning and an ASCII sign ends
-// it within p[0, avail) after at most kLongestWord bytes: returns its length. Otherwise writes
-// nothing and returns 0.
-size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out);
-
-// Converts the Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’ that begins at p[0],
-// with the exception table (as ConvertWord on its characters), when an ASCII sign ends it within
-// p[0, avail) after at most kLongestWord characters: returns its length in bytes. Otherwise
-// writes nothing and returns 0.
-size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& out);
+// Converts to Cyrillic, from p[0] on, whole Latin words of ASCII letters and the apostrophes
+// ' ` ʻ ʼ ‘ ’ (with the exception table, as ConvertWord on their characters) that an ASCII sign
+// ends within p[0, avail) after at most kLongestWord characters, and the runs of ASCII signs,
+// digits and spaces after them (which pass through), until a word that is not such, a byte from
+// 0x80 on after a run, or the end of p[0, avail): returns how many bytes it took (0 when the
+// first word is not such).
+size_t ConvertLatinWords(const unsigned char* p, size_t avail, char*& out);
 
 // One entry of the exception table: a word's beginning in Latin letters (small, the apostrophe
 // written "'"), its Cyrillic spelling, and whether it stands only for the whole word.
