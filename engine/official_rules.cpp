@@ -835,6 +835,14 @@ size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
 
 }  // namespace
 
+size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out) {
+  return PlainAsciiLatinWord(p, avail, out);
+}
+
+size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& out) {
+  return LatinWord(p, avail, out);
+}
+
 size_t ConvertLatinWords(const unsigned char* p, size_t avail, char*& result) {
   // Words and the ASCII runs between them alternate: each word is followed straight by its
   // run, and each run by the next word when a letter ends it.

@@ -82,6 +82,12 @@ void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, si
 // part at a time, so that memory stays bounded whatever the input.
 inline constexpr size_t kLongestWord = 64;
 
+// Converts one Latin word at p[0] by the rules alone, when the exception table has no entry for
+// its beginning, or with the table (and the apostrophes ʻ ʼ ‘ ’), as ConvertLatinWords does each
+// word: returns its length in bytes, or 0 (nothing written) for a word it does not take.
+size_t ConvertPlainAsciiLatinWord(const unsigned char* p, size_t avail, char*& out);
+size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& out);
+
 // Converts to Cyrillic, from p[0] on, whole Latin words of ASCII letters and the apostrophes
 // ' ` ʻ ʼ ‘ ’ (with the exception table, as ConvertWord on their characters) that an ASCII sign
 // ends within p[0, avail) after at most kLongestWord characters, and the runs of ASCII signs,

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "official_rules.h"
 
@@ -164,6 +166,75 @@ TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
     // Each entry's own word comes out as the entry says.
     const std::string word(table[k].latin);
     EXPECT_EQ(Convert(LatinToCyrillic, word), std::string(table[k].cyrillic)) << word;
+  }
+}
+
+// The byte paths of Latin words (straight from the bytes when the exception table cannot apply,
+// one byte a character otherwise) give what the word cutter gives from the characters: random
+// words of letters, digraphs, apostrophes of every form, exception-table words and e at the
+// start, each followed by a space.
+TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
+  const std::vector<std::pair<std::string, std::u32string>> pieces = {{"a", U"a"},
+                                                                      {"b", U"b"},
+                                                                      {"e", U"e"},
+                                                                      {"E", U"E"},
+                                                                      {"g", U"g"},
+                                                                      {"o", U"o"},
+                                                                      {"O", U"O"},
+                                                                      {"s", U"s"},
+                                                                      {"S", U"S"},
+                                                                      {"t", U"t"},
+                                                                      {"y", U"y"},
+                                                                      {"Y", U"Y"},
+                                                                      {"h", U"h"},
+                                                                      {"i", U"i"},
+                                                                      {"c", U"c"},
+                                                                      {"u", U"u"},
+                                                                      {"w", U"w"},
+                                                                      {"'", U"'"},
+                                                                      {"`", U"`"},
+                                                                      {"ʻ", U"\u02BB"},
+                                                                      {"ʼ", U"\u02BC"},
+                                                                      {"‘", U"\u2018"},
+                                                                      {"’", U"\u2019"},
+                                                                      {"sh", U"sh"},
+                                                                      {"ts", U"ts"},
+                                                                      {"tsiy", U"tsiy"},
+                                                                      {"ye", U"ye"},
+                                                                      {"yo'", U"yo'"},
+                                                                      {"kompyuter", U"kompyuter"},
+                                                                      {"aksiya", U"aksiya"}};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    std::u32string chars;
+    const size_t count = 1 + random() % 8;
+    for (size_t k = 0; k < count; ++k) {
+      const auto& piece = pieces[random() % pieces.size()];
+      bytes += piece.first;
+      chars += piece.second;
+    }
+    if (!official::IsLetter(chars[0]) || chars.size() > official::kLongestWord) continue;
+    std::string expected(official::kOutputPerByte * bytes.size() + official::kWordOutput, '\0');
+    char* w = expected.data();
+    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, chars.data(), chars.size(), w);
+    expected.resize(static_cast<size_t>(w - expected.data()));
+    expected += ' ';
+    bytes += ' ';
+    std::string out(expected.size() + 4 * bytes.size() + official::kWordOutput, '\0');
+    w = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    ASSERT_EQ(official::ConvertLatinWords(p, bytes.size(), w), bytes.size()) << bytes;
+    out.resize(static_cast<size_t>(w - out.data()));
+    EXPECT_EQ(out, expected) << bytes;
+    // Each single-word path, where it takes the word, gives the same.
+    for (const auto convert : {official::ConvertPlainAsciiLatinWord, official::ConvertLatinWord}) {
+      std::string one(out.size() + 4 * bytes.size() + official::kWordOutput, '\0');
+      w = one.data();
+      if (convert(p, bytes.size(), w) == 0) continue;
+      one.resize(static_cast<size_t>(w - one.data()));
+      EXPECT_EQ(one + ' ', expected) << bytes;
+    }
   }
 }
 
