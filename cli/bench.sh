@@ -15,11 +15,10 @@ work=${2:-$(mktemp -d /tmp/zoriven-bench.XXXXXX)}
 mkdir -p "$work"
 trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/big.txt' EXIT
 
-# 100 MB of Cyrillic text; the Latin text is its conversion, with the letters Windows-1251
-# lacks (қ ғ ҳ, which the conversion keeps) written the Latin way, so it is about 100 MB too.
+# 100 MB of Cyrillic text; the Latin text is its conversion (қ ғ ҳ written q g' h), so it is
+# about 100 MB too.
 "$corpus" 100000000 >"$work/cyr.txt"
-"$corpus" 163000000 | "$zoriven" --to latin |
-  sed -e 's/қ/q/g; s/Қ/Q/g; s/ғ/gʻ/g; s/Ғ/Gʻ/g; s/ҳ/h/g; s/Ҳ/H/g' >"$work/latin.txt"
+"$corpus" 163000000 | "$zoriven" --to latin >"$work/latin.txt"
 ls -l "$work/cyr.txt" "$work/latin.txt"
 
 hyperfine --warmup 2 --runs 10 -N \
