@@ -5,11 +5,9 @@ add_executable(pe_check_tests pe_check_test.cpp)
 add_executable(program_tests Project1_test.cpp)
 foreach(_test pe_check_tests program_tests)
   add_dependencies(${_test} zoriven)
-  target_compile_definitions(${_test} PRIVATE
-    ZORIVEN_EXE="$<TARGET_FILE:zoriven>" UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
-    _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_compile_definitions(${_test} PRIVATE ZORIVEN_EXE="$<TARGET_FILE:zoriven>")
   target_include_directories(${_test} PRIVATE ${PROJECT_SOURCE_DIR}/toolkit)
-  target_link_libraries(${_test} PRIVATE zoriven_warnings GTest::gtest_main)
+  target_link_libraries(${_test} PRIVATE zoriven_win32 zoriven_warnings GTest::gtest_main)
 endforeach()
 
 gtest_discover_tests(pe_check_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -1,7 +1,7 @@
 # Toolchain for cross-compiling zoriven to 32-bit Windows with Debian's
 # mingw-w64 (package g++-mingw-w64-i686).
 #
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+#   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 #
 # Tests built with this toolchain run under Wine: ctest (and
 # gtest_discover_tests) prefix every test command with tools/wine-run.

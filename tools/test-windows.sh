@@ -4,12 +4,12 @@
 #
 #   tools/test-windows.sh [extra ctest args, e.g. -R engine]
 #
-# BUILD_DIR picks the build tree (default build-win); CMAKE_BUILD_TYPE from
+# BUILD_DIR picks the build tree (default build/win); CMAKE_BUILD_TYPE from
 # the environment is honoured by cmake on the first configure.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-build=${BUILD_DIR:-build-win}
+build=${BUILD_DIR:-build/win}
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build "$build" -j"$(nproc)"
