@@ -464,7 +464,9 @@ TEST_F(MainWindow, UzbekLettersConvertAndOtherCharactersSurvive) {
 
 constexpr UINT kOfficialRulesCommand = 0x0100;
 
-// What the official rules make of a text: the window must show exactly this.
+// What the official rules make of a text: the window must show exactly this. (They give "Xat",
+// "XAT" and "Хат йўл" for the texts below, where the classic rules give "Hat", "HAT" and "Xат
+// йўл".)
 std::wstring Official(zoriven::RuleSet direction, const std::wstring& text) {
   std::u16string out;
   zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier,
@@ -632,13 +634,14 @@ TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
   EXPECT_EQ(Focus(), h_.input);
   // The choice holds for new text too.
   Press('A', {VK_CONTROL});
-  Type(L"ШАҲАР");
+  Type(L"ХАТ");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"ШАҲАР"));
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"ХАТ"));
+  ASSERT_NE(TextOf(h_.output), L"HAT");
 
   EXPECT_TRUE(ClickItem());
   EXPECT_FALSE(OfficialChecked());
-  EXPECT_TRUE(OutputBecomes(L"SHAHAR"));
+  EXPECT_TRUE(OutputBecomes(L"HAT"));
   EXPECT_FALSE(Closed());
 }
 
