@@ -13,25 +13,13 @@
 
 namespace {
 
+using toolkit::testing::ClientBounds;
 using toolkit::testing::Key;
+using toolkit::testing::kWaitMs;
+using toolkit::testing::Scaled;
 using toolkit::testing::Send;
 using toolkit::testing::TextOf;
-
-// Generous bounds for waits (never a measure of speed): Wine may be slow to start a program.
-constexpr DWORD kWaitMs = 30000;
-
-// The program as the build names it; under Wine a Unix path, reached through drive Z:.
-std::wstring ProgramPath() {
-  std::wstring path = L"" ZORIVEN_EXE;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
-
-template <class Condition>
-bool WaitFor(Condition condition) {
-  return toolkit::testing::WaitFor(condition, kWaitMs);
-}
+using toolkit::testing::WaitFor;
 
 std::wstring ClassOf(HWND hwnd) {
   wchar_t name[256] = L"";
@@ -43,14 +31,6 @@ DWORD ProcessOf(HWND hwnd) {
   DWORD process = 0;
   ::GetWindowThreadProcessId(hwnd, &process);
   return process;
-}
-
-// A control's place in its parent's client area.
-RECT ClientBounds(HWND control) {
-  RECT rc;
-  ::GetWindowRect(control, &rc);
-  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
 }
 
 // A window search for EnumWindows / EnumChildWindows: the first window with this text (and of
@@ -111,7 +91,7 @@ class Program : public ::testing::TestWithParam<Case> {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = GetParam().show;
-    const std::wstring program = ProgramPath();
+    const std::wstring program = toolkit::testing::WindowsPath(ZORIVEN_EXE);
     std::wstring commandLine = L"\"" + program + L"\"";
     ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                  nullptr, dir_.c_str(), &startup, &process_))
@@ -137,10 +117,7 @@ class Program : public ::testing::TestWithParam<Case> {
 
   // The window with the keyboard focus in the program's window thread.
   HWND Focus() const {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    const DWORD thread = ::GetWindowThreadProcessId(main_, nullptr);
-    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    return toolkit::testing::FocusIn(::GetWindowThreadProcessId(main_, nullptr));
   }
 
   bool DirectoryIsEmpty() const {
@@ -189,14 +166,14 @@ TEST_P(Program, StartsAsAskedAndClosesCleanly) {
     EXPECT_TRUE(WaitFor([this] { return ClassOf(Focus()) == L"RichEdit20W"; }))
         << "focus in " << ::testing::PrintToString(ClassOf(Focus()));
     const RECT input = ClientBounds(Focus());
-    EXPECT_EQ(input.left, 24);
-    EXPECT_EQ(input.top, 40);
+    EXPECT_EQ(input.left, Scaled(24));
+    EXPECT_EQ(input.top, Scaled(40));
   }
   if (c.show == SW_SHOWNORMAL) {
     RECT rc;
     ::GetWindowRect(main_, &rc);
-    EXPECT_EQ(rc.right - rc.left, 621);
-    EXPECT_EQ(rc.bottom - rc.top, 523);
+    EXPECT_EQ(rc.right - rc.left, Scaled(621));
+    EXPECT_EQ(rc.bottom - rc.top, Scaled(523));
   }
 
   switch (c.close) {
@@ -204,8 +181,8 @@ TEST_P(Program, StartsAsAskedAndClosesCleanly) {
       HWND exit = FindChild(main_, L"&Chiqish");
       ASSERT_NE(exit, nullptr);
       const RECT bounds = ClientBounds(exit);
-      EXPECT_EQ(bounds.left, 488);
-      EXPECT_EQ(bounds.top, 432);
+      EXPECT_EQ(bounds.left, Scaled(488));
+      EXPECT_EQ(bounds.top, Scaled(432));
       // The button's own click (what its mouse handling does on a full click).
       ::PostMessageW(exit, BM_CLICK, 0, 0);
       break;

@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "testing.h"
+
 namespace {
 
-// The build passes the program's path as the build system knows it. Under Wine that is a Unix
-// path; drive Z: is the Unix root there, whatever the current drive is.
-std::wstring ProgramPath() {
-  std::wstring path = L"" ZORIVEN_EXE;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
+// The program as the build names it.
+std::wstring ProgramPath() { return toolkit::testing::WindowsPath(ZORIVEN_EXE); }
 
 std::vector<uint8_t> ReadFile(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);  // mingw's libstdc++ takes wide names

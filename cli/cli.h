@@ -1,7 +1,12 @@
-// Constants of the command-line converter that its tests rely on.
+// The command-line converter: its entry point and the constants its tests rely on.
+//
+// The program starts in the system's entry point (main in platform_posix.cpp, wmain in
+// platform_windows.cpp), which hands the arguments to Main as UTF-8.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace zoriven::cli {
 
@@ -10,5 +15,8 @@ inline constexpr size_t kChunkSize = size_t{1}
                                      << 16;  // small enough for the buffers to stay in cache
 
 inline constexpr char kVersionLine[] = "zoriven 1.0.0\n";
+
+// The program proper, with the arguments after the program name; returns the exit status.
+int Main(const std::vector<std::string>& args);
 
 }  // namespace zoriven::cli

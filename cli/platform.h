@@ -1,7 +1,8 @@
 // What the command-line converter needs of the operating system. File names are UTF-8 here; the
 // Windows implementation turns them into UTF-16 (and back for its command line), so any name
 // the system allows can be used. Each system has its own implementation file:
-// platform_posix.cpp and platform_windows.cpp, which also hold the program's entry point.
+// platform_posix.cpp and platform_windows.cpp, which also hold the system's entry point (main,
+// wmain) that calls Main (cli.h).
 #pragma once
 
 #include <cstdio>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace zoriven::cli {
-
-// The program proper, called by the entry point with the arguments after the program name.
-int Main(const std::vector<std::string>& args);
 
 // Puts the standard streams in binary mode (Windows), and makes sure descriptors 0 to 2 are
 // open (POSIX), so that no file opened later takes the place of a closed standard stream.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "platform.h"
 
 namespace zoriven::cli {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct Choice {
   bool cyrillicToLatin;
   const char* expected;
 };
+
+void PrintTo(const Choice& c, std::ostream* os) {
+  *os << "Latin to Cyrillic " << (c.latinToCyrillic ? "on" : "off") << ", Cyrillic to Latin "
+      << (c.cyrillicToLatin ? "on" : "off");
+}
 
 class ConversionRequestChoice : public ::testing::TestWithParam<Choice> {};
 

@@ -253,6 +253,48 @@ constexpr std::array<Branch, N + M> ForUnicode(const Branch (&classic)[N],
 constexpr auto kLatinToCyrillicUnicode = ForUnicode(kLatinToCyrillic, kLatinToCyrillicEdgeRows);
 constexpr auto kCyrillicToLatinUnicode = ForUnicode(kCyrillicToLatin, kCyrillicToLatinEdgeRows);
 
+// The tables' shape, checked where they are written.
+
+// Each byte's branches stand together and the last of them, only the last, always holds: a
+// byte's list is read from its first branch to the first that holds.
+constexpr bool EachByteHasOneGroupEndingInOtherwise(const Branch* table, size_t n) {
+  bool seen[256] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t in = table[i].input;
+    const bool last = i + 1 == n || table[i + 1].input != in;
+    if (seen[in] || (table[i].test == Test::kAlways) != last) return false;
+    if (last) seen[in] = true;
+  }
+  return true;
+}
+static_assert(EachByteHasOneGroupEndingInOtherwise(kLatinToCyrillic, std::size(kLatinToCyrillic)));
+static_assert(EachByteHasOneGroupEndingInOtherwise(kCyrillicToLatin, std::size(kCyrillicToLatin)));
+static_assert(EachByteHasOneGroupEndingInOtherwise(kLatinToCyrillicUnicode.data(),
+                                                   kLatinToCyrillicUnicode.size()));
+static_assert(EachByteHasOneGroupEndingInOtherwise(kCyrillicToLatinUnicode.data(),
+                                                   kCyrillicToLatinUnicode.size()));
+
+// Whether exactly the bytes for which `hasRule(byte)` holds have branches in `table`.
+template <size_t N, class Expected>
+constexpr bool CoversExactly(const Branch (&table)[N], Expected hasRule) {
+  bool covered[256] = {};
+  for (size_t i = 0; i < N; ++i) covered[table[i].input] = true;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (covered[b] != hasRule(b)) return false;
+  }
+  return true;
+}
+// Latin to Cyrillic: the apostrophe and the Latin letters but x.
+static_assert(CoversExactly(kLatinToCyrillic, [](unsigned b) {
+  const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+  return b == '\'' || (letter && b != 'X' && b != 'x');
+}));
+// Cyrillic to Latin: Ў ў Ё ё and А..я but Щ Ы Ь щ ы ь.
+static_assert(CoversExactly(kCyrillicToLatin, [](unsigned b) {
+  const bool noRule = b == 0xD9 || b == 0xDB || b == 0xDC || b == 0xF9 || b == 0xFB || b == 0xFC;
+  return b == 0xA1 || b == 0xA2 || b == 0xA8 || b == 0xB8 || (b >= 0xC0 && !noRule);
+}));
+
 // Where each byte's branches start in a table, and how many there are.
 struct Index {
   uint8_t first[256]{};

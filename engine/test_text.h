@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "rules.h"
 #include "unicode_edge.h"
 
 namespace zoriven::test {
@@ -27,6 +28,21 @@ inline std::string Utf(std::string_view cp1251) {
   std::string out;
   AppendUtf8(cp1251, none, out);
   return out;
+}
+
+// A rule set's name, for failure messages.
+inline const char* RuleSetName(RuleSet rules) {
+  switch (rules) {
+    case LatinToCyrillic:
+      return "LatinToCyrillic";
+    case CyrillicToLatin:
+      return "CyrillicToLatin";
+    case LatinToCyrillicUnicode:
+      return "LatinToCyrillicUnicode";
+    case CyrillicToLatinUnicode:
+      return "CyrillicToLatinUnicode";
+  }
+  return "?";
 }
 
 }  // namespace zoriven::test

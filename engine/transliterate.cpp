@@ -238,10 +238,8 @@ char* ConvertSpan(RuleSet rules, const unsigned char* s, size_t n, size_t from, 
   return w;
 }
 
-}  // namespace
-
-namespace detail {
-
+// Converts positions [from, to) of the window s[0, n). Bytes outside the window read as NUL;
+// position 0 is the first character of the text if `textStart`.
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
   if (to > n) to = n;
@@ -258,11 +256,11 @@ void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, s
   }
 }
 
-}  // namespace detail
+}  // namespace
 
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  detail::AppendRange(rules, s, text.size(), 0, text.size(), true, out);
+  AppendRange(rules, s, text.size(), 0, text.size(), true, out);
 }
 
 Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
@@ -276,8 +274,7 @@ void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
     window_.append(piece);
     if (window_.size() >= 3) {
       const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-      detail::AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2,
-                          !hasPrev_, out);
+      AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_, out);
       window_.erase(0, window_.size() - 3);
       hasPrev_ = true;
     }
@@ -289,9 +286,9 @@ void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
   const size_t held = window_.size();
   window_.append(piece.substr(0, 3));
   const auto* w = reinterpret_cast<const unsigned char*>(window_.data());
-  detail::AppendRange(rules_, w, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, out);
+  AppendRange(rules_, w, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, out);
   const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
-  detail::AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
+  AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
   window_.assign(piece.substr(piece.size() - 3));
   hasPrev_ = true;
   EmitSettled(out);
@@ -311,14 +308,14 @@ void StreamTransliterator::EmitSettled(std::string& out) {
   }
   if (settled == 0) return;
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  detail::AppendRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, out);
+  AppendRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, out);
   window_.erase(0, first + settled - 1);  // the last converted byte stays, as P of the next
   hasPrev_ = true;
 }
 
 void StreamTransliterator::Finish(std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  detail::AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, out);
+  AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, out);
   window_.clear();
   hasPrev_ = false;
 }

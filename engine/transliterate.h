@@ -37,11 +37,4 @@ class StreamTransliterator {
   bool hasPrev_ = false;  // whether window_ begins with an already converted byte
 };
 
-namespace detail {
-// Converts positions [from, to) of the window s[0, n). Bytes outside the window read as NUL;
-// position 0 is the first character of the text if `textStart`.
-void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
-                 bool textStart, std::string& out);
-}  // namespace detail
-
 }  // namespace zoriven

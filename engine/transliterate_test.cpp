@@ -21,7 +21,9 @@ struct Case {
   const char* expected;  // UTF-8
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << test::RuleSetName(c.rules) << " \"" << c.input << '"';
+}
 
 // Cases of Latin to Cyrillic, and of Cyrillic to Latin.
 Case L(const char* input, const char* expected) { return {LatinToCyrillic, input, expected}; }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "test_text.h"
 #include "transliterate.h"
 
 namespace zoriven {
@@ -54,7 +58,9 @@ struct UnicodeCase {
   const char* expected;
 };
 
-void PrintTo(const UnicodeCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+void PrintTo(const UnicodeCase& c, std::ostream* os) {
+  *os << test::RuleSetName(c.rules) << " \"" << c.input << '"';
+}
 
 UnicodeCase L(const char* input, const char* expected) {
   return {LatinToCyrillic, input, expected};
@@ -127,6 +133,11 @@ struct BadUtf8 {
   const char* bytes;
   uint64_t offset;
 };
+
+void PrintTo(const BadUtf8& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.bytes)) << " (first bad byte at " << c.offset
+      << ')';
+}
 
 class InvalidUtf8 : public ::testing::TestWithParam<BadUtf8> {};
 

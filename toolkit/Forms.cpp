@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
-#include "TextSpan.h"
+#include "Errors.h"
 
 namespace toolkit {
 
@@ -77,15 +76,22 @@ void TSystemMenuItem::Click() {
 
 // ---- TForm
 
-TForm::TForm(const FormArgs& args) : color_(args.color) {
-  font_.Create(args.font);
-  const Bounds& b = args.bounds;
+void TForm::Create() {
+  const Bounds& b = args_.bounds;
+  WindowSpec spec;
   // WS_EX_CONTROLPARENT lets Tab reach into group boxes. No WS_CLIPCHILDREN: the group box is
   // drawn over the form's background and would stay black with it.
-  ::CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, args.caption, WS_OVERLAPPEDWINDOW,
-                    Scale(b.left), Scale(b.top), Scale(b.width), Scale(b.height),
-                    Application.Handle(), nullptr, Instance(), this);
-  if (!hwnd_) throw std::runtime_error("Cannot create the window");
+  spec.exStyle = WS_EX_CONTROLPARENT;
+  spec.className = kFormClass;
+  spec.text = args_.caption;
+  spec.style = WS_OVERLAPPEDWINDOW;
+  spec.x = Scale(b.left);
+  spec.y = Scale(b.top);
+  spec.width = Scale(b.width);
+  spec.height = Scale(b.height);
+  spec.parent = Application.Handle();
+  spec.param = this;
+  CreateWindowOrThrow(spec);  // sets hwnd_ on WM_NCCREATE
 }
 
 TForm::~TForm() { DestroyHandle(); }
@@ -95,19 +101,15 @@ void TForm::DestroyHandle() {
 }
 
 LRESULT CALLBACK TForm::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  TForm* self = nullptr;
   if (msg == WM_NCCREATE) {
-    self = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    BindObject(hwnd, self);
-  } else {
-    self = reinterpret_cast<TForm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* created = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    BindObject(hwnd, created);
   }
+  TForm* self = ObjectOf<TForm>(hwnd);
   if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
   const LRESULT result = Guarded([&] { return self->WndProc(msg, wp, lp); });
   if (msg == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     BindObject(hwnd, nullptr);
     self->hwnd_ = nullptr;
   }
@@ -126,32 +128,32 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case DM_GETDEFID:
-      return OnGetDefId();
+      return HandleGetDefId();
     case WM_ACTIVATE:
-      return OnActivateMessage(wp, lp);
+      return HandleActivate(wp, lp);
     case WM_SETFOCUS:
       if (lastFocus_ && ::IsChild(hwnd_, lastFocus_) && !IsIconic()) ::SetFocus(lastFocus_);
       return 0;
     case WM_ERASEBKGND: {
       RECT rc;
       ClientRect(rc);
-      ::FillRect(reinterpret_cast<HDC>(wp), &rc, ::GetSysColorBrush(color_));
+      ::FillRect(reinterpret_cast<HDC>(wp), &rc, ::GetSysColorBrush(args_.color));
       return 1;
     }
     case WM_SIZE:
-      if (wp != SIZE_MINIMIZED) OnSize();
+      if (wp != SIZE_MINIMIZED) UpdateScrollBars();
       return 0;
     case WM_HSCROLL:
-      OnScroll(SB_HORZ, LOWORD(wp));
+      HandleScroll(SB_HORZ, LOWORD(wp));
       return 0;
     case WM_VSCROLL:
-      OnScroll(SB_VERT, LOWORD(wp));
+      HandleScroll(SB_VERT, LOWORD(wp));
       return 0;
     case WM_MOUSEWHEEL:
-      OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
+      HandleMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
       return 0;
     case WM_CLOSE:
-      OnClose();
+      HandleClose();
       return 0;
     case WM_SYSCOMMAND:
       if (TSystemMenuItem* item = SystemMenuItemFor(static_cast<UINT>(wp & 0xFFF0))) {
@@ -179,7 +181,7 @@ TSystemMenuItem* TForm::SystemMenuItemFor(UINT id) const {
   return nullptr;
 }
 
-LRESULT TForm::OnActivateMessage(WPARAM wp, LPARAM lp) {
+LRESULT TForm::HandleActivate(WPARAM wp, LPARAM lp) {
   if (LOWORD(wp) == WA_INACTIVE) {
     // Remember where the focus was, to give it back when the user returns.
     HWND focus = ::GetFocus();
@@ -204,18 +206,18 @@ LRESULT TForm::OnActivateMessage(WPARAM wp, LPARAM lp) {
 
 TBitBtn* TForm::ButtonFor(HWND hwnd) const {
   if (!hwnd || !::IsChild(hwnd_, hwnd)) return nullptr;
-  return dynamic_cast<TBitBtn*>(TControl::FromHandle(hwnd));
+  return ObjectOf<TBitBtn>(hwnd);
 }
 
 TBitBtn* TForm::DefaultButton() const {
-  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-    auto* button = dynamic_cast<TBitBtn*>(TControl::FromHandle(w));
-    if (button && button->IsDefault()) return button;
-  }
-  return nullptr;
+  TBitBtn* found = nullptr;
+  ForEachChild<TBitBtn>(hwnd_, [&found](TBitBtn& button) {
+    if (!found && button.IsDefault()) found = &button;
+  });
+  return found;
 }
 
-LRESULT TForm::OnGetDefId() {
+LRESULT TForm::HandleGetDefId() {
   // Enter clicks the focused button; elsewhere the default button.
   TBitBtn* button = ButtonFor(::GetFocus());
   if (!button) button = DefaultButton();
@@ -226,13 +228,11 @@ void TForm::SyncDefaultButton() {
   if (!hwnd_) return;
   TBitBtn* target = ButtonFor(::GetFocus());
   if (!target) target = DefaultButton();
-  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-    if (auto* button = dynamic_cast<TBitBtn*>(TControl::FromHandle(w)))
-      button->ShowDefault(button == target);
-  }
+  ForEachChild<TBitBtn>(hwnd_,
+                        [target](TBitBtn& button) { button.ShowDefault(&button == target); });
 }
 
-void TForm::OnClose() {
+void TForm::HandleClose() {
   if (this == Application.MainForm())
     Application.Terminate();
   else
@@ -241,13 +241,13 @@ void TForm::OnClose() {
 
 SIZE TForm::ContentSize() const {
   SIZE size{0, 0};
-  for (HWND w = ::GetWindow(hwnd_, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+  ForEachChildWindow(hwnd_, [this, &size](HWND w) {
     RECT rc;
     ::GetWindowRect(w, &rc);
     ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rc), 2);
     size.cx = std::max<LONG>(size.cx, rc.right + scroll_.x);
     size.cy = std::max<LONG>(size.cy, rc.bottom + scroll_.y);
-  }
+  });
   return size;
 }
 
@@ -289,9 +289,7 @@ void TForm::ScrollTo(int x, int y) {
   ::SetScrollPos(hwnd_, SB_VERT, y, TRUE);
 }
 
-void TForm::OnSize() { UpdateScrollBars(); }
-
-void TForm::OnScroll(int bar, WORD request) {
+void TForm::HandleScroll(int bar, WORD request) {
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_ALL;
@@ -331,18 +329,30 @@ void TForm::OnScroll(int bar, WORD request) {
     ScrollTo(scroll_.x, pos);
 }
 
-void TForm::OnMouseWheel(short delta) {
+void TForm::HandleMouseWheel(short delta) {
   const int lines = -delta / WHEEL_DELTA * 3;
-  for (int i = 0; i < std::abs(lines); ++i) OnScroll(SB_VERT, lines > 0 ? SB_LINEDOWN : SB_LINEUP);
+  for (int i = 0; i < std::abs(lines); ++i)
+    HandleScroll(SB_VERT, lines > 0 ? SB_LINEDOWN : SB_LINEUP);
 }
 
 // ---- TApplication
 
 void TApplication::Initialize() {
+  failed_ = false;
+  try {
+    Start();
+  } catch (...) {
+    failed_ = true;
+    HandleException();
+  }
+}
+
+void TApplication::Start() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
   ::LoadLibraryW(L"riched20.dll");
 
+  // Once per process; a failure is tried again by the next Initialize.
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -352,10 +362,10 @@ void TApplication::Initialize() {
     wc.hIcon = MainIcon();
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kFormClass;
-    ::RegisterClassExW(&wc);
+    if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the form's window class");
     wc.lpfnWndProc = WindowProc;
     wc.lpszClassName = kApplicationClass;
-    ::RegisterClassExW(&wc);
+    if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the application's window class");
     return true;
   }();
   (void)registered;
@@ -367,12 +377,13 @@ void TApplication::Initialize() {
 
   if (!window_) {
     // Owns the task-bar button: visible, but of no size, in the middle of the screen.
-    const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
-    const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_.Attach(
-        ::CreateWindowExW(0, kApplicationClass, title_.c_str(),
-                          WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x,
-                          y, 0, 0, nullptr, nullptr, Instance(), nullptr));
+    WindowSpec spec;
+    spec.className = kApplicationClass;
+    spec.text = title_.c_str();
+    spec.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    spec.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    spec.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_.Attach(CreateWindowOrThrow(spec));
   }
 }
 
@@ -388,8 +399,8 @@ void TApplication::AddForm(std::unique_ptr<TForm> form, std::function<void()> cl
 }
 
 int TApplication::Run() {
-  TForm* main = MainForm();
-  int code = 0;
+  TForm* main = failed_ ? nullptr : MainForm();
+  int code = failed_ ? 1 : 0;
   if (main) {
     running_ = true;
     if (ShowCmd == SW_SHOWMINNOACTIVE) {
@@ -420,6 +431,7 @@ int TApplication::Run() {
   forms_.clear();
   window_.Destroy();
   minimized_ = false;
+  failed_ = false;
   const auto& finalizations = Finalizations();
   for (auto it = finalizations.rbegin(); it != finalizations.rend(); ++it) (*it)();
   return code;
@@ -427,12 +439,7 @@ int TApplication::Run() {
 
 void TApplication::ProcessMessage(MSG& msg) {
   try {
-    TForm* form = nullptr;
-    if (msg.hwnd) {
-      HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
-      for (const auto& owned : forms_)
-        if (owned.form->Handle() == root) form = owned.form.get();
-    }
+    TForm* form = msg.hwnd ? ObjectOf<TForm>(::GetAncestor(msg.hwnd, GA_ROOT)) : nullptr;
     if (!form || !::IsDialogMessageW(form->Handle(), &msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
+#include "Buttons.h"
+#include "Control.h"
 #include "Layout.h"
+#include "Object.h"
 #include "Window.h"
 
 namespace toolkit {
 
 struct FormArgs {
   const wchar_t* caption = L"";
-  Bounds bounds;  // outer position and size, 96-DPI pixels
-  FontDesc font;
+  Bounds bounds;              // outer position and size, 96-DPI pixels
   int color = COLOR_BTNFACE;  // background, a system colour index
 };
 
@@ -48,16 +49,20 @@ class TSystemMenuItem : public TObject {
 // IsDialogMessage on it, so it answers DM_GETDEFID and keeps the default-button border right.
 // Controls keep their place and size when the form is resized; when the form is smaller than
 // the area they cover it scrolls its client area.
+//
+// Constructing a form makes no window; Create() makes it (and, in a derived form, its controls),
+// so the derived form's WndProc sees the window's creation messages too.
 class TForm : public TObject, public CWindow {
  public:
-  explicit TForm(const FormArgs& args);
+  explicit TForm(const FormArgs& args) : args_(args) {}
   ~TForm() override;
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
+  // Makes the window. A derived form calls it first, then makes its controls. Throws Error.
+  virtual void Create();
   void Close() const { Send(WM_CLOSE); }
-  int Color() const { return color_; }
-  HFONT FormFont() const { return font_.Handle(); }
+  int Color() const { return args_.color; }
   // Gives the default-button border to the focused button, or to the default button when the
   // focus is elsewhere. The message loop calls it after each message.
   void SyncDefaultButton();
@@ -78,13 +83,11 @@ class TForm : public TObject, public CWindow {
   friend class TApplication;
   friend class TSystemMenuItem;
   static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT OnActivateMessage(WPARAM wp, LPARAM lp);
-  LRESULT OnGetDefId();
-  void OnSize();
-  void OnScroll(int bar, WORD request);
-  void OnMouseWheel(short delta);
-  void OnClose();
-  void OnSysCommand(WPARAM wp, LPARAM lp);
+  LRESULT HandleActivate(WPARAM wp, LPARAM lp);
+  LRESULT HandleGetDefId();
+  void HandleScroll(int bar, WORD request);
+  void HandleMouseWheel(short delta);
+  void HandleClose();
   void UpdateScrollBars();
   void ScrollTo(int x, int y);
   SIZE ContentSize() const;
@@ -92,8 +95,7 @@ class TForm : public TObject, public CWindow {
   TBitBtn* DefaultButton() const;
   TSystemMenuItem* SystemMenuItemFor(UINT id) const;
 
-  Font font_;
-  int color_;
+  FormArgs args_;
   HWND lastFocus_ = nullptr;
   POINT scroll_{0, 0};
   bool inScrollUpdate_ = false;
@@ -103,17 +105,27 @@ class TForm : public TObject, public CWindow {
 class TApplication {
  public:
   // Registers the window classes, loads the rich edit library and makes the application window.
+  // A failure shows the error box, and Run then ends at once with exit code 1.
   void Initialize();
   // The task-bar button's text and the error box's caption.
   void Title(const std::wstring& title);
   const std::wstring& Title() const { return title_; }
-  // Makes a form and stores it in `ref`; the first one made is the main form. The application
-  // destroys its forms when Run ends.
+  // Constructs a form, makes its window (TForm::Create) and stores it in `ref`; the first one made
+  // is the main form. The application destroys its forms when Run ends. A form that cannot be
+  // made shows the error box, stays null, and Run then ends at once with exit code 1.
   template <class F>
   void CreateForm(F*& ref) {
-    auto form = std::make_unique<F>();
-    ref = form.get();
-    AddForm(std::move(form), [&ref] { ref = nullptr; });
+    if (failed_) return;
+    try {
+      auto form = std::make_unique<F>();
+      form->Create();
+      F* made = form.get();
+      AddForm(std::move(form), [&ref] { ref = nullptr; });
+      ref = made;
+    } catch (...) {
+      failed_ = true;
+      HandleException();
+    }
   }
   // Shows the main form and runs the message loop until the main form closes; then destroys the
   // forms and runs the registered unit finalizations. Returns the exit code.
@@ -135,6 +147,7 @@ class TApplication {
     std::unique_ptr<TForm> form;
     std::function<void()> clear;
   };
+  void Start();  // Initialize's work; throws
   void AddForm(std::unique_ptr<TForm> form, std::function<void()> clear);
   void ProcessMessage(MSG& msg);
   static WNDPROC StaticFormProc();
@@ -145,6 +158,7 @@ class TApplication {
   std::vector<OwnedForm> forms_;
   bool running_ = false;
   bool minimized_ = false;
+  bool failed_ = false;  // Initialize or CreateForm failed: nothing to run
 };
 
 extern TApplication Application;

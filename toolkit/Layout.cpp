@@ -13,7 +13,6 @@ int ScreenDpi() {
 }
 
 void Font::Create(const FontDesc& desc) {
-  Reset();
   desc_ = desc;
   LOGFONTW lf{};
   lf.lfHeight = Scale(desc.height);
@@ -24,12 +23,7 @@ void Font::Create(const FontDesc& desc) {
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   ::lstrcpynW(lf.lfFaceName, desc.face, LF_FACESIZE);
-  font_ = ::CreateFontIndirectW(&lf);
-}
-
-void Font::Reset() {
-  if (font_) ::DeleteObject(font_);
-  font_ = nullptr;
+  font_.Reset(::CreateFontIndirectW(&lf));
 }
 
 }  // namespace toolkit

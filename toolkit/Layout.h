@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "Gdi.h"
+
 namespace toolkit {
 
 // Left, top, width and height in 96-DPI pixels.
@@ -32,18 +34,12 @@ inline int Scale(int value) { return ::MulDiv(value, ScreenDpi(), 96); }
 // Owns one GDI font made from a FontDesc, in the Cyrillic character set.
 class Font {
  public:
-  Font() = default;
-  ~Font() { Reset(); }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-
   void Create(const FontDesc& desc);
-  void Reset();
-  HFONT Handle() const { return font_; }
+  HFONT Handle() const { return font_.Get(); }
   const FontDesc& Desc() const { return desc_; }
 
  private:
-  HFONT font_ = nullptr;
+  GdiObject<HFONT> font_;
   FontDesc desc_;
 };
 

@@ -1,7 +1,5 @@
 #include "TextSpan.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 namespace toolkit {
@@ -51,26 +49,6 @@ ChangedSpan FindChangedSpan(std::wstring_view before, std::wstring_view after) {
 size_t BoxPosition(std::wstring_view text, size_t offset) {
   const auto head = text.substr(0, offset);
   return offset - static_cast<size_t>(std::count(head.begin(), head.end(), L'\n'));
-}
-
-std::wstring ErrorBoxText(std::wstring message) {
-  if (!message.empty() && message.back() > L'.') message.push_back(L'.');
-  return message;
-}
-
-std::wstring WidenMessage(const char* message) {
-  if (!message || !*message) return {};
-  for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
-    const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-    const int n = ::MultiByteToWideChar(codePage, flags, message, -1, nullptr, 0);
-    if (n > 0) {
-      std::wstring text(static_cast<size_t>(n), L'\0');
-      ::MultiByteToWideChar(codePage, flags, message, -1, text.data(), n);
-      text.resize(static_cast<size_t>(n - 1));
-      return text;
-    }
-  }
-  return {};
 }
 
 }  // namespace toolkit

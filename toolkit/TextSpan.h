@@ -25,11 +25,4 @@ ChangedSpan FindChangedSpan(std::wstring_view before, std::wstring_view after);
 // character there.
 size_t BoxPosition(std::wstring_view text, size_t offset);
 
-// The text of an error box: `message` with a full stop added when its last character sorts after
-// '.' (so "Out of memory" gets one, "Done." and "Stop!" do not).
-std::wstring ErrorBoxText(std::wstring message);
-
-// UTF-8 (or, failing that, the ANSI code page) to UTF-16, for exception messages.
-std::wstring WidenMessage(const char* message);
-
 }  // namespace toolkit

@@ -68,18 +68,5 @@ TEST(BoxPosition, CountsEachBreakOnce) {
   EXPECT_EQ(BoxPosition(L"ab\r\ncd\r\nef", 10), 8u);
 }
 
-TEST(ErrorBoxText, AddsFullStopAfterLettersOnly) {
-  EXPECT_EQ(ErrorBoxText(L"Out of memory"), L"Out of memory.");
-  EXPECT_EQ(ErrorBoxText(L"Done."), L"Done.");
-  EXPECT_EQ(ErrorBoxText(L"Why?"), L"Why?.");   // '?' sorts after '.'
-  EXPECT_EQ(ErrorBoxText(L"Stop!"), L"Stop!");  // '!' sorts before '.'
-  EXPECT_EQ(ErrorBoxText(L""), L"");
-}
-
-TEST(WidenMessage, ReadsUtf8) {
-  EXPECT_EQ(WidenMessage("Xato: \xD1\x88"), L"Xato: \u0448");
-  EXPECT_EQ(WidenMessage(""), L"");
-}
-
 }  // namespace
 }  // namespace toolkit

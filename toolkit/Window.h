@@ -1,4 +1,5 @@
-// A window handle with the few calls the layer makes on it, each a one-line wrapper.
+// A window handle with the few calls the layer makes on it, each a one-line wrapper, and the one
+// place the layer makes windows.
 #pragma once
 
 #include <windows.h>
@@ -14,17 +15,9 @@ class CWindow {
   HWND Handle() const { return hwnd_; }
   operator HWND() const { return hwnd_; }
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
-  HWND Detach() {
-    HWND hwnd = hwnd_;
-    hwnd_ = nullptr;
-    return hwnd;
-  }
 
   LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const {
     return ::SendMessageW(hwnd_, msg, wp, lp);
-  }
-  bool Post(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const {
-    return ::PostMessageW(hwnd_, msg, wp, lp) != FALSE;
   }
   bool Show(int cmd) const { return ::ShowWindow(hwnd_, cmd) != FALSE; }
   bool IsVisible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
@@ -32,9 +25,7 @@ class CWindow {
   bool IsEnabled() const { return ::IsWindowEnabled(hwnd_) != FALSE; }
   bool Invalidate(bool erase = true) const { return ::InvalidateRect(hwnd_, nullptr, erase); }
   bool SetText(const wchar_t* text) const { return ::SetWindowTextW(hwnd_, text) != FALSE; }
-  int TextLength() const { return ::GetWindowTextLengthW(hwnd_); }
   HWND SetFocus() const { return ::SetFocus(hwnd_); }
-  bool Focused() const { return hwnd_ != nullptr && ::GetFocus() == hwnd_; }
   HWND Parent() const { return ::GetParent(hwnd_); }
   LONG_PTR Style() const { return ::GetWindowLongPtrW(hwnd_, GWL_STYLE); }
   void SetStyle(LONG_PTR style) const { ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style); }
@@ -52,5 +43,24 @@ class CWindow {
  protected:
   HWND hwnd_;
 };
+
+// What a window is made from: CreateWindowExW's arguments, position and size in pixels.
+struct WindowSpec {
+  DWORD exStyle = 0;
+  const wchar_t* className = L"";
+  const wchar_t* text = L"";
+  DWORD style = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  HWND parent = nullptr;
+  HMENU menu = nullptr;  // a child's id
+  void* param = nullptr;
+};
+
+// Makes a window of this program's module. Throws Error, with the system's reason, when the
+// window cannot be made; every window of the layer is made here.
+HWND CreateWindowOrThrow(const WindowSpec& spec);
 
 }  // namespace toolkit

@@ -41,7 +41,6 @@ toolkit::FormArgs Form1Args() {
   toolkit::FormArgs args;
   args.caption = L"tulvemana";
   args.bounds = {213, 89, 621, 523};
-  args.font = {L"MS Sans Serif", -11, false, kBlack};
   args.color = COLOR_MENU;
   return args;
 }
@@ -54,6 +53,16 @@ void FinalizeUnit1() { zoriven::ReleaseConversionText(); }
 }  // namespace
 
 TForm1::TForm1() : TForm(Form1Args()) {
+  BitBtn1.OnClick = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  RichEdit1.OnChange = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
+  BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
+  BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
+  OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
+  OfficialRules1.OnClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
+}
+
+void TForm1::Create() {
+  TForm::Create();
   // Made in tab order: the order of the windows is the order Tab visits them in.
   BitBtn1.Create(Child(Args(L"Bajarish", {185, 431, 101, 33}, kButtonFont)), TBitBtnKind::OK);
 
@@ -72,10 +81,12 @@ TForm1::TForm1() : TForm(Form1Args()) {
   BitBtn3.Create(Child(Args(L"&Chiqish", {488, 432, 101, 33}, kExitFont)), TBitBtnKind::Close);
 
   GroupBox1.Create(Child(Args(L"", {24, 410, 151, 63}, kGroupFont)));
+  toolkit::RadioButtonArgs firstOfGroup;
+  firstOfGroup.startsGroup = true;
   RadioButton1.Create(GroupBox1.Child(Args(L"Lotin -----> Kiril", {12, 38, 129, 17}, kRadioFont)),
-                      true);
-  RadioButton2.Create(GroupBox1.Child(Args(L"Kiril  ------> Lotin", {12, 15, 133, 17}, kRadioFont)),
-                      false);
+                      firstOfGroup);
+  RadioButton2.Create(
+      GroupBox1.Child(Args(L"Kiril  ------> Lotin", {12, 15, 133, 17}, kRadioFont)));
   RadioButton2.SetChecked(true);
 
   Label1.Create(Child(Args(L"w - ы", {72, 8, 49, 24}, kHintFont)));
@@ -83,13 +94,6 @@ TForm1::TForm1() : TForm(Form1Args()) {
 
   // Unchecked: the window starts with the classic rules.
   OfficialRules1.Create(*this, kOfficialRulesCommand, L"Rasmiy &imlo (1995)");
-
-  BitBtn1.OnClick = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
-  RichEdit1.OnChange = [this](toolkit::TObject* sender) { BitBtn1Click(sender); };
-  BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
-  BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
-  OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
-  OfficialRules1.OnClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
 }
 
 // The window goes before the controls that handle its children's messages.

@@ -1,6 +1,12 @@
 // Unit1: the main window. Latin text typed on the left comes out in Cyrillic on the right, or
 // the other way round, as the radio buttons choose; by the classic rules, or by the official
 // spelling rules when the window's system menu says so.
+//
+// A keystroke's way to the output box: the input box RichEdit1 raises EN_CHANGE; the form hands
+// it back to the box (TControl::Reflect), whose OnChange is BitBtn1Click; that runs the
+// conversion request (conversion_request.h), which reads the input through ReadInputText and
+// writes the result through WriteOutputText into RichEdit2. With the official rules checked,
+// BitBtn1Click converts the input's UTF-16 text itself (ConvertByOfficialRules).
 #pragma once
 
 #include <string>
@@ -14,6 +20,8 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
  public:
   TForm1();
   ~TForm1() override;
+  // Makes the window and its controls, in tab order.
+  void Create() override;
 
   toolkit::TBitBtn BitBtn1;      // converts
   toolkit::TRichEdit RichEdit1;  // input

@@ -14,23 +14,26 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "official.h"
 #include "testing.h"
 
 using toolkit::Application;
+using toolkit::testing::ClientBounds;
+using toolkit::testing::ErrorBoxMessage;
+using toolkit::testing::FindErrorBox;
 using toolkit::testing::Key;
+using toolkit::testing::SameRect;
+using toolkit::testing::Scaled;
 using toolkit::testing::Send;
 using toolkit::testing::TextOf;
 using toolkit::testing::UnicodeKey;
+using toolkit::testing::WaitFor;
 
 namespace {
 
 constexpr DWORD kWaitMs = 10000;
-// Sent to the helper window to run a function on the window's thread.
-constexpr UINT kInvoke = WM_APP + 100;
 // Pressed after the keys under test: once the window's thread takes it from its queue, every
 // key before it has been handled.
 constexpr WORD kMarkerKey = VK_F24;
@@ -44,28 +47,10 @@ LRESULT CALLBACK KeyboardHook(int code, WPARAM wp, LPARAM lp) {
   return ::CallNextHookEx(keyboardHook, code, wp, lp);
 }
 
-LRESULT CALLBACK InvokeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (msg == kInvoke) {
-    (*reinterpret_cast<const std::function<void()>*>(lp))();
-    return 0;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
-}
-
 bool IsChecked(HWND radio) { return ::SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-RECT ClientBounds(HWND control) {
-  RECT rc;
-  ::GetWindowRect(control, &rc);
-  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
-
-// Polls `condition` until it holds or the wait is over.
-template <class Condition>
-bool WaitFor(Condition condition) {
-  return toolkit::testing::WaitFor(condition, kWaitMs);
-}
+// A rectangle's corners as a list, which a failed comparison prints.
+std::vector<LONG> Corners(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
 // The controls, found once the window is up.
 struct Handles {
@@ -76,11 +61,11 @@ struct Handles {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ready_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     markerSeen = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ui_ = std::thread([this] { UiThread(); });
-    ASSERT_EQ(::WaitForSingleObject(ready_, kWaitMs), WAIT_OBJECT_0);
+    toolkit::testing::WindowThread::Steps steps;
+    steps.createForms = [this] { CreateForms(); };
+    steps.afterRun = [] { ::UnhookWindowsHookEx(keyboardHook); };
+    ASSERT_TRUE(ui_.Start(steps, kWaitMs));
     if (showCmd_ != SW_SHOWMINNOACTIVE) {
       ASSERT_TRUE(BringToFront());
     }
@@ -105,25 +90,21 @@ class MainWindow : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (ui_.joinable()) {
-      if (!Closed()) ::PostMessageW(h_.form, WM_CLOSE, 0, 0);
-      if (::WaitForSingleObject(done_, kWaitMs) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the window did not close";
-        ::ExitProcess(1);  // a window thread that does not end cannot be joined
-      }
-      ui_.join();
+    if (!Closed()) ::PostMessageW(h_.form, WM_CLOSE, 0, 0);
+    if (!ui_.Ended(kWaitMs)) {
+      ADD_FAILURE() << "the window did not close";
+      ::ExitProcess(1);  // a window thread that does not end cannot be joined
     }
+    ui_.Join();
     // Nothing is left behind.
     EXPECT_FALSE(::IsWindow(h_.form));
     EXPECT_FALSE(::IsWindow(h_.app));
     EXPECT_EQ(Form1, nullptr);
-    ::CloseHandle(ready_);
-    ::CloseHandle(done_);
     ::CloseHandle(markerSeen);
   }
 
-  void UiThread() {
-    Application.Initialize();
+  // On the window thread: the program's start, with the keyboard hook that sees the marker key.
+  void CreateForms() {
     Application.Title(L"zoriven");
     Application.ShowCmd = showCmd_;
     Application.CreateForm(Form1);
@@ -139,24 +120,11 @@ class MainWindow : public ::testing::Test {
           Form1->RadioButton2.Handle(),
           Form1->Label1.Handle(),
           Form1->Label2.Handle()};
-    uiThread_ = ::GetCurrentThreadId();
-    helper_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
-    ::SetWindowSubclass(helper_, InvokeProc, 1, 0);
-    keyboardHook = ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHook, nullptr, uiThread_);
-    // Runs once the loop runs, after the window has been shown.
-    signalReady_ = [this] { ::SetEvent(ready_); };
-    ::PostMessageW(helper_, kInvoke, 0, reinterpret_cast<LPARAM>(&signalReady_));
-    exitCode_ = Application.Run();
-    ::UnhookWindowsHookEx(keyboardHook);
-    ::DestroyWindow(helper_);
-    ::SetEvent(done_);
+    keyboardHook = ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHook, nullptr, ::GetCurrentThreadId());
   }
 
   // Runs `fn` on the window's thread and waits for it.
-  void Invoke(const std::function<void()>& fn) {
-    ::SendMessageW(helper_, kInvoke, 0, reinterpret_cast<LPARAM>(&fn));
-  }
+  void Invoke(const std::function<void()>& fn) { ui_.Invoke(fn); }
 
   bool BringToFront() {
     ::SetForegroundWindow(h_.form);
@@ -184,13 +152,14 @@ class MainWindow : public ::testing::Test {
     for (wchar_t unit : text) Send({UnicodeKey(unit, false), UnicodeKey(unit, true)});
   }
 
-  HWND Focus() const {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return ::GetGUIThreadInfo(uiThread_, &info) ? info.hwndFocus : nullptr;
-  }
+  HWND Focus() const { return toolkit::testing::FocusIn(ui_.ThreadId()); }
 
-  bool Closed() const { return ::WaitForSingleObject(done_, 0) == WAIT_OBJECT_0; }
+  bool Closed() const { return ui_.Ended(); }
+  // Waits for the program's end; its exit code.
+  int ExitCode() {
+    EXPECT_TRUE(ui_.Ended(kWaitMs)) << "the program did not end";
+    return ui_.ExitCode();
+  }
 
   // Moves the focus with Tab (positive) or Shift+Tab (negative) from where it is.
   void Tab(int times) {
@@ -204,14 +173,8 @@ class MainWindow : public ::testing::Test {
   }
 
   int showCmd_ = SW_SHOWNORMAL;  // how the program was asked to show its window
-  HANDLE ready_ = nullptr;
-  HANDLE done_ = nullptr;
-  std::thread ui_;
-  DWORD uiThread_ = 0;
-  HWND helper_ = nullptr;
-  std::function<void()> signalReady_;
+  toolkit::testing::WindowThread ui_;
   Handles h_{};
-  int exitCode_ = -1;
   int convertClicks_ = 0;
   int clearClicks_ = 0;
   int inputChanges_ = 0;
@@ -236,16 +199,8 @@ TEST_F(MainWindow, StartsAsLaidOut) {
   EXPECT_EQ(TextOf(h_.latinToCyrillic), L"Lotin -----> Kiril");
   EXPECT_EQ(::GetParent(h_.cyrillicToLatin), h_.group);
 
-  HDC dc = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-  ::ReleaseDC(nullptr, dc);
-  auto scaled = [dpi](int l, int t, int w, int hgt) {
-    auto s = [dpi](int v) { return ::MulDiv(v, dpi, 96); };
-    return std::vector<LONG>{s(l), s(t), s(l) + s(w), s(t) + s(hgt)};
-  };
-  auto rect = [](const RECT& rc) {
-    return std::vector<LONG>{rc.left, rc.top, rc.right, rc.bottom};
-  };
+  auto scaled = [](int l, int t, int w, int hgt) { return Corners(Scaled(l, t, w, hgt)); };
+  auto rect = Corners;
   RECT window;
   ::GetWindowRect(h_.form, &window);
   EXPECT_EQ(rect(window), scaled(213, 89, 621, 523));
@@ -348,9 +303,7 @@ TEST_F(MainWindow, ResizingMovesNothingAndASmallWindowScrolls) {
   const RECT input = ClientBounds(h_.input), exit = ClientBounds(h_.exit);
   RECT window;
   ::GetWindowRect(h_.form, &window);
-  auto same = [](const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
+  auto same = SameRect;
   auto resize = [this](int width, int height) {
     Invoke([this, width, height] {
       ::SetWindowPos(h_.form, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
@@ -485,7 +438,8 @@ class RulesSwitch : public MainWindow {
   // The window's open menu, or null.
   HWND OpenMenu() const {
     HWND menu = ::FindWindowW(L"#32768", nullptr);
-    return menu && ::IsWindowVisible(menu) && ::GetWindowThreadProcessId(menu, nullptr) == uiThread_
+    return menu && ::IsWindowVisible(menu) &&
+                   ::GetWindowThreadProcessId(menu, nullptr) == ui_.ThreadId()
                ? menu
                : nullptr;
   }
@@ -688,27 +642,6 @@ TEST_F(MainWindow, LineBreaksSurviveTheConversion) {
   EXPECT_EQ(::SendMessageW(h_.output, EM_GETLINECOUNT, 0, 0), 2);
 }
 
-// Returns the error box of the program's thread once it is up.
-HWND FindErrorBox(DWORD thread) {
-  HWND found = nullptr;
-  WaitFor([&] {
-    found = ::FindWindowW(L"#32770", L"zoriven");
-    return found && ::GetWindowThreadProcessId(found, nullptr) == thread;
-  });
-  return found;
-}
-
-BOOL CALLBACK TakeStaticText(HWND child, LPARAM lp) {
-  wchar_t cls[32];
-  ::GetClassNameW(child, cls, 32);
-  const std::wstring text = TextOf(child);
-  if (::lstrcmpiW(cls, L"Static") == 0 && !text.empty()) {
-    *reinterpret_cast<std::wstring*>(lp) = text;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK FindStopIcon(HWND child, LPARAM lp) {
   const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
   if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && icon &&
@@ -726,13 +659,6 @@ bool HasStopIcon(HWND box) {
   return found;
 }
 
-// The message of an error box: the text of its first static control that has one.
-std::wstring ErrorBoxMessage(HWND box) {
-  std::wstring message;
-  ::EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&message));
-  return message;
-}
-
 TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
   toolkit::TNotifyEvent change;
   Invoke([&change] {
@@ -740,7 +666,7 @@ TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
     Form1->RichEdit1.OnChange = [](toolkit::TObject*) { throw std::bad_alloc(); };
   });
   Type(L"a");
-  HWND box = FindErrorBox(uiThread_);
+  HWND box = FindErrorBox(ui_.ThreadId(), L"zoriven");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(ErrorBoxMessage(box), L"Out of memory.");
   EXPECT_EQ(::GetWindow(box, GW_OWNER), h_.form);
@@ -754,7 +680,7 @@ TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
   Tab(-1);
   ASSERT_EQ(Focus(), h_.convert);
   Press(VK_RETURN);
-  box = FindErrorBox(uiThread_);
+  box = FindErrorBox(ui_.ThreadId(), L"zoriven");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(ErrorBoxMessage(box), L"Test failure.");
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -773,14 +699,12 @@ TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
 
 TEST_F(MainWindow, TaskBarButtonCloseEndsTheProgram) {
   ::PostMessageW(h_.app, WM_SYSCOMMAND, SC_CLOSE, 0);
-  ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
-  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 TEST_F(MainWindow, CloseBoxEndsTheProgram) {
   ::PostMessageW(h_.form, WM_SYSCOMMAND, SC_CLOSE, 0);
-  ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
-  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 class StartedMaximized : public MainWindow {
@@ -870,8 +794,7 @@ TEST_P(Keys, DoWhatTheyShould) {
   else
     Press(c.key);
   if (c.outcome == Outcome::Closed) {
-    ASSERT_EQ(::WaitForSingleObject(done_, kWaitMs), WAIT_OBJECT_0);
-    EXPECT_EQ(exitCode_, 0);
+    EXPECT_EQ(ExitCode(), 0);
     return;
   }
   ASSERT_TRUE(Settle());

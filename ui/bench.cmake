@@ -4,7 +4,7 @@
 # or see the command at the top of keystroke_bench.cpp.
 add_executable(keystroke_bench keystroke_bench.cpp)
 # The program's icon and manifest, so the bench measures the same controls as the program has.
-target_link_libraries(keystroke_bench PRIVATE zoriven_ui zoriven_resources zoriven_sample_text
+target_link_libraries(keystroke_bench PRIVATE zoriven_ui zoriven_resources zoriven_sample_text zoriven_testing
                                               zoriven_warnings)
 add_custom_target(run_keystroke_bench
   COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh run ${CMAKE_BINARY_DIR}/wine-prefix

@@ -7,8 +7,9 @@
 // e.g. with BUILD=/tmp/b-w4, or `cmake --build BUILD --target run_keystroke_bench`, which runs
 // the same command for that build tree. N, the keystrokes of each case, defaults to 50.
 //
-// The real main window runs on a thread of its own with the program's message loop, as in
-// Unit1_test.cpp; this thread sends real keys with SendInput (KEYEVENTF_UNICODE).
+// The real main window runs on a thread of its own with the program's message loop
+// (toolkit::testing::WindowThread, as in Unit1_test.cpp); this thread sends real keys with
+// SendInput (KEYEVENTF_UNICODE).
 //
 // What is measured: from just before the SendInput call to the moment the input box's change
 // handler has written the new output. The box raises its change event from inside its handling
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Unit1.h"
@@ -44,34 +44,19 @@ using toolkit::Application;
 namespace {
 
 constexpr DWORD kWaitMs = 120000;  // a keystroke that takes longer counts as lost
-constexpr UINT kInvoke = WM_APP + 100;
 
-HWND helper = nullptr;
-HANDLE ready = nullptr;
+toolkit::testing::WindowThread window;
 HANDLE changed = nullptr;
 LARGE_INTEGER changedAt{};
 
-LRESULT CALLBACK InvokeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (msg == kInvoke) {
-    (*reinterpret_cast<const std::function<void()>*>(lp))();
-    return 0;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
-}
-
 // Runs `fn` on the window's thread and waits for it.
-void Invoke(const std::function<void()>& fn) {
-  ::SendMessageW(helper, kInvoke, 0, reinterpret_cast<LPARAM>(&fn));
-}
+void Invoke(const std::function<void()>& fn) { window.Invoke(fn); }
 
-void WindowThread() {
-  Application.Initialize();
+// On the window's thread: the program's start, and the time stamp after the change handler.
+void CreateForms() {
   Application.Title(L"zoriven");
   Application.ShowCmd = SW_SHOWNORMAL;
   Application.CreateForm(Form1);
-  helper = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             ::GetModuleHandleW(nullptr), nullptr);
-  ::SetWindowSubclass(helper, InvokeProc, 1, 0);
   // The change handler as the form has it, then the time stamp.
   auto convert = Form1->RichEdit1.OnChange;
   Form1->RichEdit1.OnChange = [convert](toolkit::TObject* sender) {
@@ -79,8 +64,6 @@ void WindowThread() {
     ::QueryPerformanceCounter(&changedAt);
     ::SetEvent(changed);
   };
-  ::SetEvent(ready);
-  Application.Run();
 }
 
 double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -145,7 +128,7 @@ void Run(const Case& c) {
     ::UpdateWindow(Form1->Handle());
   });
   ::SetForegroundWindow(form);
-  for (int i = 0; i < 500 && ::GetForegroundWindow() != form; ++i) ::Sleep(10);
+  toolkit::testing::WaitFor([form] { return ::GetForegroundWindow() == form; }, 5000);
   ::ResetEvent(changed);
 
   std::vector<double> toText, toScreen;
@@ -197,10 +180,13 @@ void Run(const Case& c) {
 
 int main(int argc, char** argv) {
   const int keystrokes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-  ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   changed = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::thread window(WindowThread);
-  ::WaitForSingleObject(ready, kWaitMs);
+  toolkit::testing::WindowThread::Steps steps;
+  steps.createForms = CreateForms;
+  if (!window.Start(steps, kWaitMs)) {
+    std::printf("the window did not come up\n");
+    return 1;
+  }
 
   const std::wstring cyrillic = L"\u0430\u0441";  // а с: Latin a s, one letter each way
   const std::wstring latin = L"as";
@@ -222,6 +208,6 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) Run(c);
 
   Invoke([] { Form1->Close(); });
-  window.join();
+  window.Join();
   return 0;
 }

@@ -1,0 +1,112 @@
+#include "Control.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include "Forms.h"
+
+namespace toolkit {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+}  // namespace
+
+bool VisualStylesOn() { return ::IsAppThemed() && ::IsThemeActive(); }
+
+TControl::~TControl() {
+  if (hwnd_) {
+    ::RemoveWindowSubclass(hwnd_, SubclassProc, kSubclassId);
+    BindObject(hwnd_, nullptr);
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+bool TControl::Reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND: {
+      TControl* control = lp ? ObjectOf<TControl>(reinterpret_cast<HWND>(lp)) : nullptr;
+      if (!control || !control->HandleCommand(HIWORD(wp))) return false;
+      result = 0;
+      return true;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (!item || item->CtlType == ODT_MENU) return false;
+      TControl* control = ObjectOf<TControl>(item->hwndItem);
+      if (!control || !control->HandleDrawItem(*item)) return false;
+      result = TRUE;
+      return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT: {
+      TControl* control = ObjectOf<TControl>(reinterpret_cast<HWND>(lp));
+      HBRUSH brush = control ? control->HandleCtlColor(reinterpret_cast<HDC>(wp)) : nullptr;
+      if (!brush) return false;
+      result = reinterpret_cast<LRESULT>(brush);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TControl::CreateControl(const ControlArgs& args, const wchar_t* className, DWORD style,
+                             DWORD exStyle) {
+  static int nextId = 1000;
+  const int id = args.id ? args.id : nextId++;
+  const Bounds& b = args.bounds;
+  WindowSpec spec;
+  spec.exStyle = exStyle;
+  spec.className = className;
+  spec.text = args.text;
+  spec.style = style | WS_CHILD | WS_VISIBLE | (args.tabStop ? WS_TABSTOP : 0);
+  spec.x = Scale(b.left);
+  spec.y = Scale(b.top);
+  spec.width = Scale(b.width);
+  spec.height = Scale(b.height);
+  spec.parent = args.parent;
+  spec.menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+  hwnd_ = CreateWindowOrThrow(spec);
+  BindObject(hwnd_, this);
+  ::SetWindowSubclass(hwnd_, SubclassProc, kSubclassId, 0);
+  font_.Create(args.font);
+  SetFont(font_.Handle(), false);
+}
+
+LRESULT TControl::CallDefault(UINT msg, WPARAM wp, LPARAM lp) const {
+  return ::DefSubclassProc(hwnd_, msg, wp, lp);
+}
+
+HBRUSH TControl::FormBrush(HWND control) {
+  auto* form = ObjectOf<TForm>(::GetAncestor(control, GA_ROOT));
+  return ::GetSysColorBrush(form ? form->Color() : COLOR_BTNFACE);
+}
+
+HBRUSH TControl::ColorsOn(HDC dc, HBRUSH brush) const {
+  LOGBRUSH lb{};
+  ::GetObjectW(brush, sizeof lb, &lb);
+  ::SetTextColor(dc, font_.Desc().color);
+  ::SetBkColor(dc, lb.lbColor);
+  return brush;
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                        DWORD_PTR) {
+  auto* self = ObjectOf<TControl>(hwnd);
+  if (!self) return ::DefSubclassProc(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+    BindObject(hwnd, nullptr);
+    self->hwnd_ = nullptr;
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+  }
+  return Guarded([&]() -> LRESULT {
+    LRESULT result = 0;
+    if (self->HandleMessage(msg, wp, lp, result)) return result;
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+  });
+}
+
+}  // namespace toolkit

@@ -1,0 +1,40 @@
+// The layer's errors and the text of the error box that shows them.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+
+// A Win32 call that failed: what the layer was doing, and the system's reason for the error code.
+// The message is UTF-8, as the error box reads it.
+class Error : public std::runtime_error {
+ public:
+  Error(const std::string& what, DWORD code);
+  DWORD Code() const { return code_; }
+
+ private:
+  DWORD code_;
+};
+
+// Throws Error for `what` with the calling thread's last error code.
+[[noreturn]] void ThrowLastError(const std::string& what);
+
+// The system's text for a Win32 error code, in UTF-8 and without its closing full stop and line
+// break; "error N" when the system has none.
+std::string SystemErrorText(DWORD code);
+
+// UTF-16 to UTF-8.
+std::string Utf8(std::wstring_view text);
+
+// The text of an error box: `message` with a full stop added when its last character sorts after
+// '.' (so "Out of memory" gets one, "Done." and "Stop!" do not).
+std::wstring ErrorBoxText(std::wstring message);
+
+// UTF-8 (or, failing that, the ANSI code page) to UTF-16, for exception messages.
+std::wstring WidenMessage(const char* message);
+
+}  // namespace toolkit

@@ -1,0 +1,189 @@
+#include "RichEdit.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Errors.h"
+#include "TextSpan.h"
+
+namespace toolkit {
+
+void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
+  static const HMODULE library = ::LoadLibraryW(L"riched20.dll");
+  if (!library) ThrowLastError("Cannot load riched20.dll");
+  CreateControl(args, RICHEDIT_CLASSW,
+                ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL,
+                WS_EX_CLIENTEDGE);
+  // Plain text: one font and colour for all of it, pasted text comes in without its formatting.
+  Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
+  const FontDesc& desc = font_.Desc();
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_COLOR | CFM_BOLD | CFM_ITALIC |
+                  CFM_UNDERLINE | CFM_STRIKEOUT;
+  format.dwEffects = desc.bold ? CFE_BOLD : 0;
+  format.yHeight = ::MulDiv(std::abs(desc.height), 1440, 96);  // twips
+  format.crTextColor = desc.color;
+  format.bCharSet = RUSSIAN_CHARSET;
+  ::lstrcpynW(format.szFaceName, desc.face, LF_FACESIZE);
+  Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+  Send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+  Send(EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(extra.background)));
+  // Word wrap at the window's edge.
+  Send(EM_SETTARGETDEVICE, 0, 0);
+  if (extra.textLimit) Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(extra.textLimit));
+  Send(EM_SETEVENTMASK, 0, extra.changeEvents ? ENM_CHANGE : 0);
+  shown_.clear();
+  Remember();
+}
+
+void TRichEdit::GetText(std::wstring& into) const {
+  GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+  const LRESULT n = Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length));
+  if (n <= 0) {
+    into.clear();
+    return;
+  }
+  into.resize(static_cast<size_t>(n) + 1);
+  GETTEXTEX get{};
+  get.cb = static_cast<DWORD>((static_cast<size_t>(n) + 1) * sizeof(wchar_t));
+  get.flags = GT_USECRLF;
+  get.codepage = 1200;  // UTF-16
+  const LRESULT got =
+      Send(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(into.data()));
+  into.resize(static_cast<size_t>(std::max<LRESULT>(0, std::min(got, n))));
+}
+
+const std::wstring& TRichEdit::Current() {
+  GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+  if (!shownValid_ || Send(EM_GETMODIFY) != 0 ||
+      static_cast<size_t>(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length))) !=
+          shown_.size()) {
+    GetText(shown_);
+    Remember();
+  }
+  return shown_;
+}
+
+void TRichEdit::Remember() {
+  shownValid_ = true;
+  Send(EM_SETMODIFY, FALSE);
+}
+
+void TRichEdit::EnsureLimit(size_t length) {
+  // Text the program puts in is never cut at the limit meant for typing.
+  const auto limit = static_cast<size_t>(Send(EM_GETLIMITTEXT));
+  if (length > limit) Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(length));
+}
+
+void TRichEdit::SetText(std::wstring_view text) {
+  NormalizeLineBreaks(text, normalized_);
+  if (Current() == normalized_) return;
+  EnsureLimit(normalized_.size());
+  // The box raises its change event from inside WM_SETTEXT, and the handler may read this box:
+  // keep the new text aside first.
+  std::wstring newText = normalized_;
+  shownValid_ = false;
+  Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newText.c_str()));
+  shown_.swap(newText);
+  Remember();
+}
+
+void TRichEdit::ReplaceText(std::wstring_view text) {
+  NormalizeLineBreaks(text, normalized_);
+  const std::wstring& before = Current();
+  const ChangedSpan span = FindChangedSpan(before, normalized_);
+  if (span.start == span.beforeEnd && span.start == span.afterEnd) return;
+  EnsureLimit(normalized_.size());
+
+  const auto from = static_cast<LONG>(BoxPosition(before, span.start));
+  const auto to = static_cast<LONG>(from + BoxPosition(std::wstring_view(before).substr(span.start),
+                                                       span.beforeEnd - span.start));
+  piece_.assign(normalized_, span.start, span.afterEnd - span.start);
+  const auto pieceLength = static_cast<LONG>(BoxPosition(piece_, piece_.size()));
+
+  POINT scroll{};
+  Send(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+  CHARRANGE selection{};
+  Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+
+  // Not drawn while the selection jumps to the span and back: each jump would scroll the box
+  // and paint it.
+  const bool visible = IsVisible();
+  if (visible) Send(WM_SETREDRAW, FALSE);
+  CHARRANGE target{from, to};
+  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&target));
+  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
+  // The selection moves with the text after the span; inside the span it goes to its start.
+  const LONG delta = pieceLength - (to - from);
+  auto moved = [&](LONG pos) { return pos >= to ? pos + delta : std::min(pos, from); };
+  CHARRANGE back{moved(selection.cpMin), moved(selection.cpMax)};
+  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&back));
+  POINT jumped{};
+  Send(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&jumped));
+  if (visible) Send(WM_SETREDRAW, TRUE);
+  // Scrolling back also brings the scroll bars up to date with the new text (skipped while the
+  // box was not drawn).
+  Send(EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+  if (visible) {
+    if (jumped.x != scroll.x || jumped.y != scroll.y) {
+      // The box scrolled pixels it had not drawn: draw it all again.
+      ::InvalidateRect(hwnd_, nullptr, FALSE);
+    } else {
+      InvalidateFrom(from);
+    }
+  }
+
+  shown_.swap(normalized_);
+  Remember();
+}
+
+void TRichEdit::InvalidateFrom(LONG position) const {
+  // From the line before the one holding `position` (a word may move back up to it) down.
+  const auto line = static_cast<LONG>(Send(EM_EXLINEFROMCHAR, 0, position));
+  const auto first =
+      static_cast<LONG>(Send(EM_LINEINDEX, static_cast<WPARAM>(std::max(0L, line - 1))));
+  POINTL at{};
+  Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), first);
+  RECT rc;
+  ClientRect(rc);
+  if (at.y >= rc.bottom) return;  // below what the box shows: nothing to draw
+  rc.top = std::max<LONG>(rc.top, at.y);
+  ::InvalidateRect(hwnd_, &rc, FALSE);
+}
+
+bool TRichEdit::HandleCommand(WORD code) {
+  if (code != EN_CHANGE) return false;
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      // Tab goes to the dialog manager (focus moves on); every other key stays in the box, so
+      // Enter breaks the line and neither Enter nor Escape reaches a button. The box's own
+      // answer is not asked for: given the message, it switches into a mode where Escape
+      // closes the form and Enter presses the default button.
+      const auto* key = reinterpret_cast<const MSG*>(lp);
+      const bool tab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
+      result = DLGC_WANTCHARS | DLGC_WANTARROWS | (key && !tab ? DLGC_WANTMESSAGE : 0);
+      return true;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (wp != VK_ESCAPE) return false;
+      result = 0;  // Escape in a box does nothing
+      return true;
+    case WM_CHAR:
+      if (wp != 0x1B) return false;
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace toolkit
