@@ -4,10 +4,15 @@
 
 #include "Forms.h"
 #include "Unit1.h"
+#include "processor.h"
 
 using toolkit::Application;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (!zoriven::ProcessorRunsThisBuild()) {
+    MessageBoxA(nullptr, zoriven::kProcessorTooOld, "zoriven", MB_OK | MB_ICONERROR);
+    return 1;
+  }
   Application.Initialize();
   Application.Title(L"zoriven");
   Application.CreateForm(Form1);

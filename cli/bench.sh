@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the command-line converter: speed on 100 MB of Uzbek text in both directions
-# (hyperfine) and peak memory on a ~2 GB input (/usr/bin/time -v).
+# (hyperfine), in UTF-8 next to ICU's uconv and in Windows-1251 next to cat on the same files,
+# and peak memory on a ~2 GB input (/usr/bin/time -v).
 #
 #   cli/bench.sh BUILD_DIR [WORK_DIR]
 #
@@ -13,17 +14,35 @@ zoriven=$build/cli/zoriven
 corpus=$build/cli/zoriven_make_corpus
 work=${2:-$(mktemp -d /tmp/zoriven-bench.XXXXXX)}
 mkdir -p "$work"
-trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/big.txt' EXIT
+trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/cyr1251.txt "$work"/latin1251.txt \
+  "$work"/big.txt' EXIT
 
 # 100 MB of Cyrillic text; the Latin text is its conversion (қ ғ ҳ written q g' h), so it is
 # about 100 MB too.
 "$corpus" 100000000 >"$work/cyr.txt"
 "$corpus" 163000000 | "$zoriven" --to latin >"$work/latin.txt"
-ls -l "$work/cyr.txt" "$work/latin.txt"
+# The same texts in Windows-1251, without the letters it lacks.
+iconv -c -f UTF-8 -t CP1251 "$work/cyr.txt" >"$work/cyr1251.txt" || true
+iconv -c -f UTF-8 -t CP1251 "$work/latin.txt" >"$work/latin1251.txt" || true
+ls -l "$work/cyr.txt" "$work/latin.txt" "$work/cyr1251.txt" "$work/latin1251.txt"
 
 hyperfine --warmup 2 --runs 10 -N \
   "$zoriven --to latin $work/cyr.txt -o /dev/null" \
   "$zoriven --to cyrillic $work/latin.txt -o /dev/null"
+
+# Windows-1251 bytes, written to standard output like cat's.
+hyperfine --warmup 2 --runs 10 -N \
+  "$zoriven --to latin --encoding cp1251 $work/cyr1251.txt" \
+  "cat $work/cyr1251.txt" \
+  "$zoriven --to cyrillic --encoding cp1251 $work/latin1251.txt" \
+  "cat $work/latin1251.txt"
+
+# ICU's transliterators on the same UTF-8 files, for scale (they take seconds: fewer runs).
+if command -v uconv >/dev/null; then
+  hyperfine --warmup 1 --runs 3 -N \
+    "uconv -f UTF-8 -t UTF-8 -x uz_Cyrl-uz_Latn -o /dev/null $work/cyr.txt" \
+    "uconv -f UTF-8 -t UTF-8 -x uz_Latn-uz_Cyrl -o /dev/null $work/latin.txt"
+fi
 
 # Peak memory on ~2 GB: the input is read in fixed pieces whatever its size.
 "$corpus" 2000000000 >"$work/big.txt"

@@ -2,24 +2,19 @@
 //
 //   zoriven --to latin|cyrillic [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]
 //
-// Every input is one text: the engine's stream is finished between inputs, so the first byte of
-// each file is the start of a text. In UTF-8 mode the input goes through the Unicode edge into
-// Windows-1251 (characters the code page lacks travel as stand-ins) and back out; in cp1251 mode
-// bytes go through as they are.
+// Every input is one text: the conversion is finished between inputs, so the first character of
+// each file is the start of a text (text_converter.h).
 #include "cli.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
+#include "processor.h"
+#include "text_converter.h"
 
 namespace zoriven::cli {
 namespace {
@@ -154,89 +149,18 @@ bool FinishStdout(std::string& error) {
   return false;
 }
 
-// Converts inputs one text at a time and writes the result to one output.
-class Converter {
- public:
-  Converter(RuleSet rules, bool utf8, FILE* out, std::string outName)
-      : utf8_(utf8),
-        out_(out),
-        outName_(std::move(outName)),
-        stream_(utf8 ? ForUnicodeText(rules) : rules),
-        chunk_(new char[kChunkSize]) {}
-
-  // Converts everything `in` holds as one text; false with a message on failure.
-  bool ConvertText(FILE* in, const std::string& name, std::string& error) {
-    for (;;) {
-      errno = 0;
-      const long n = ReadSome(in, chunk_.get(), kChunkSize);
-      if (n < 0) {
-        error = name + ": read error: " + ErrorText(errno);
-        return false;
-      }
-      if (n == 0) break;
-      if (!Convert(std::string_view(chunk_.get(), static_cast<size_t>(n)), name, error)) {
-        return false;
-      }
-    }
-    if (utf8_ && !decoder_.Finish()) {
-      error = name + ": text ends inside a UTF-8 sequence at byte " +
-              std::to_string(decoder_.ErrorOffset());
-      return false;
-    }
-    converted_.clear();
-    stream_.Finish(converted_);
-    return WriteConverted(error);
-  }
-
- private:
-  bool Convert(std::string_view piece, const std::string& name, std::string& error) {
-    converted_.clear();
-    if (utf8_) {
-      cp1251_.clear();
-      if (!decoder_.Decode(piece, cp1251_, foreign_)) {
-        error = name + ": invalid UTF-8 at byte " + std::to_string(decoder_.ErrorOffset());
-        return false;
-      }
-      stream_.Feed(cp1251_, converted_);
-    } else {
-      stream_.Feed(piece, converted_);
-    }
-    return WriteConverted(error);
-  }
-
-  // Writes converted_, in UTF-8 mode putting the stand-ins' originals back.
-  bool WriteConverted(std::string& error) {
-    std::string_view data = converted_;
-    if (utf8_) {
-      utf8_text_.clear();
-      AppendUtf8(converted_, foreign_, utf8_text_);
-      data = utf8_text_;
-    }
-    if (data.empty()) return true;
-    errno = 0;
-    // Flushed at once: what a pipe brought goes out as soon as it is converted.
-    if (std::fwrite(data.data(), 1, data.size(), out_) != data.size() || std::fflush(out_) != 0) {
-      error = outName_ + ": write error: " + ErrorText(errno);
-      return false;
-    }
-    return true;
-  }
-
-  const bool utf8_;
-  FILE* const out_;
-  const std::string outName_;
-  StreamTransliterator stream_;
-  Utf8Decoder decoder_;
-  std::deque<char32_t> foreign_;  // originals of the stand-ins not yet written
-  std::unique_ptr<char[]> chunk_;
-  Cp1251Text cp1251_;
-  Cp1251Text converted_;
-  std::string utf8_text_;
-};
-
 // Converts all inputs; false with a message on failure.
 bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
-  Converter converter(o.rules, o.utf8, out, outName);
+  TextConverter converter(o.rules, o.utf8);
+  const TextConverter::Writer write = [out, &outName](std::string_view data, std::string& why) {
+    errno = 0;
+    // Flushed at once: what a pipe brought goes out as soon as it is converted.
+    if (std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0) {
+      return true;
+    }
+    why = outName + ": write error: " + ErrorText(errno);
+    return false;
+  };
   const std::vector<std::string> inputs =
       o.inputs.empty() ? std::vector<std::string>{"-"} : o.inputs;
   for (const std::string& input : inputs) {
@@ -253,7 +177,9 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
         return false;
       }
     }
-    const bool converted = converter.ConvertText(in, name, error);
+    const bool converted = converter.ConvertText(
+        [in](char* buffer, size_t capacity) { return ReadSome(in, buffer, capacity); }, write, name,
+        error);
     if (in != stdin) std::fclose(in);  // closed before the output may replace it (-o FILE)
     if (!converted) return false;
   }
@@ -273,6 +199,10 @@ int PrintAndExit(const char* text) {
 
 int Main(const std::vector<std::string>& args) {
   PrepareStandardStreams();
+  if (!ProcessorRunsThisBuild()) {
+    WriteDiagnostic(std::string(kProcessorTooOld) + "\n");
+    return 1;
+  }
 
   Options options;
   std::string problem;
@@ -299,7 +229,7 @@ int Main(const std::vector<std::string>& args) {
       error = options.output + ": cannot create: " + why;
     } else if (!ConvertAll(options, pending.file, options.output, error)) {
       AbandonOutput(pending);
-    } else if (CommitOutput(pending, options.output, why)) {
+    } else if (CommitOutput(pending, why)) {
       return 0;
     } else {
       error = options.output + ": " + why;

@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "text_converter.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
 
@@ -23,6 +27,9 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -110,7 +117,7 @@ class Cli : public ::testing::Test {
     if (!program.empty() && program[0] == '/') program = "Z:" + program;
     std::replace(program.begin(), program.end(), '/', '\\');
 #endif
-    std::string command = Quote(program);
+    std::string command = prefix_ + Quote(program);
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " <" + Quote(in.u8string()) + " 2>" + Quote(err.u8string()) + " " +
                (stdoutTo.empty() ? ">" + Quote(out.u8string()) : stdoutTo);
@@ -135,6 +142,7 @@ class Cli : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string prefix_;  // put before the program on the command line (POSIX shell only)
 };
 
 TEST_F(Cli, OptionsAndExitCodes) {
@@ -341,6 +349,49 @@ TEST_F(Cli, PiecesJoinLikeTheWholeText) {
   EXPECT_TRUE(r.out == Transliterate(LatinToCyrillic, raw));
 }
 
+TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
+  const std::string bom(kUtf8Bom);
+  struct Case {
+    std::vector<std::string> args;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {{"--to=latin"}, bom + "ер", bom + "yer"},
+      {{"--to=latin"}, "ер", "yer"},
+      {{"--to=cyrillic"}, bom + "ekin", bom + "экин"},
+      {{"--to=cyrillic"}, bom + "Ekin " + bom + "ekin", bom + "Экин " + bom + "екин"},
+      {{"--to=cyrillic"}, bom, bom},
+      {{"--to=cyrillic"}, "", ""},
+      // Raw Windows-1251 has no byte order mark: these bytes are the letters "п»ї".
+      {{"--to=latin", "--encoding=cp1251"},
+       "\xEF\xBB\xBF\xE5",
+       Transliterate(CyrillicToLatin, "\xEF\xBB\xBF\xE5")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const Result r = Run(c.args, c.in);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // Each file is a text of its own with its own mark; offsets of errors count the mark.
+  Write("a.txt", bom + "ер");
+  Write("b.txt", bom + "елка");
+  Write("cut.txt", "\xEF\xBB");
+  Write("bad.txt", bom + "ab\xFF");
+  const Result both = Run({"--to=latin", "-o", P("out.txt"), P("a.txt"), P("b.txt")});
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_EQ(Read("out.txt"), bom + "yer" + bom + "yelka");
+  const std::pair<std::string, std::string> errors[] = {
+      {"cut.txt", "cut.txt: text ends inside a UTF-8 sequence at byte 0\n"},
+      {"bad.txt", "bad.txt: invalid UTF-8 at byte 5\n"},
+  };
+  for (const auto& [file, message] : errors) {
+    const Result r = Run({"--to=latin", P(file)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
+}
+
 #ifdef __linux__
 TEST_F(Cli, WriteFailuresExitWithOne) {
   Write("in.txt", "салом");
@@ -359,6 +410,362 @@ TEST_F(Cli, WriteFailuresExitWithOne) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"in.txt"}));
 }
 #endif
+
+#ifndef _WIN32
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+#endif
+
+// A file with more than one name (hard links) is written in place, so every name sees the output;
+// the output is still converted completely before the file is touched.
+TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
+  Write("a.txt", "old text, longer than the output");
+#ifndef _WIN32
+  ASSERT_EQ(chmod(P("a.txt").c_str(), 0640), 0);
+#endif
+  std::error_code error;
+  fs::create_hard_link(fs::u8path(P("a.txt")), fs::u8path(P("b.txt")), error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  for (const char* name : {"a.txt", "b.txt"}) {
+    SCOPED_TRACE(name);
+    const Result r = Run({"--to=latin", "-o", P(name)}, std::string("ер ") + name);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("a.txt"), std::string("yer ") + name);
+    EXPECT_EQ(Read("b.txt"), std::string("yer ") + name);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(P("a.txt")), fs::u8path(P("b.txt"))));
+#ifndef _WIN32
+    EXPECT_EQ(StatOf(P(name)).st_nlink, 2u);
+    EXPECT_EQ(StatOf(P(name)).st_mode & 07777, 0640u);
+#endif
+  }
+  // A failed run changes neither name.
+  EXPECT_EQ(Run({"--to=latin", "-o", P("a.txt")}, "ер\xFF").exitCode, 1);
+  EXPECT_EQ(Read("b.txt"), "yer b.txt");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+#ifdef _WIN32
+// -o on Windows: the file's attributes are kept; a read-only file is refused, as copy and
+// editors refuse it, and left as it was.
+TEST_F(Cli, OutputKeepsAttributesAndRefusesReadOnlyFiles) {
+  struct Case {
+    DWORD attributes;
+    int exitCode;
+    std::string content;
+  };
+  const Case cases[] = {
+      {FILE_ATTRIBUTE_HIDDEN, 0, "yer"},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0, "yer"},
+      {FILE_ATTRIBUTE_READONLY, 1, "old"},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1, "old"},
+  };
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    Write("out.txt", "old");
+    const std::wstring name = fs::u8path(P("out.txt")).wstring();
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), c.attributes));
+    const Result r = Run({"--to=latin", "-o", P("out.txt")}, "ер");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find("out.txt: cannot create: the file is read-only"), std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(Read("out.txt"), c.content);
+    EXPECT_EQ(GetFileAttributesW(name.c_str()) & kKept, c.attributes & kKept);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(fs::u8path(P("out.txt")));
+  }
+}
+
+TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
+  Write("real.txt", "old");
+  const std::wstring link = fs::u8path(P("link.txt")).wstring();
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, for a system in developer mode.
+  if (!CreateSymbolicLinkW(link.c_str(), L"real.txt", 2) &&
+      !CreateSymbolicLinkW(link.c_str(), L"real.txt", 0)) {
+    GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError() << ")";
+  }
+  const auto isLink = [&link] {
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  };
+  // Wine 8 reports success but makes no reparse point.
+  if (!isLink()) GTEST_SKIP() << "symbolic links are not reparse points here";
+  const Result r = Run({"--to=latin", "-o", P("link.txt")}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("real.txt"), "yer");
+  EXPECT_TRUE(isLink());
+  EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
+// Ctrl+Break in the middle of writing: the program, in a process group of its own with a pipe as
+// its input, gets a first piece and the console event while it waits for more.
+TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
+  Write("out.txt", "old");
+  // Console events travel through a console: the program shares one with the test (made for it
+  // when the test runs without one).
+  DWORD consoleMode;
+  const bool hadConsole =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
+  if (!hadConsole) AllocConsole();
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  std::string program = ZORIVEN_CLI_PATH;
+  if (!program.empty() && program[0] == '/') program = "Z:" + program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  const std::string line = Quote(program) + " --to=latin -o " + Quote(P("out.txt"));
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = readEnd;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
+                             CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi));
+  CloseHandle(readEnd);
+  const std::string piece = "салом дунё\n";
+  DWORD written = 0;
+  ASSERT_TRUE(
+      WriteFile(writeEnd, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    for (const auto& e : fs::directory_iterator(dir_ / "work")) {
+      if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
+        started = true;
+      }
+    }
+    if (!started) Sleep(10);
+  }
+  EXPECT_TRUE(started);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
+  const DWORD sendError = sent ? 0 : GetLastError();
+  const bool ended = sent && WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+  DWORD exitCode = 0;
+  if (!ended) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+  }
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(writeEnd);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!hadConsole) FreeConsole();
+  if (!ended) {
+    // Without a console (a test run under Wine has none) there is no event to deliver.
+    fs::remove_all(dir_ / "work");
+    GTEST_SKIP() << "the console event could not be delivered here ("
+                 << (sent ? "the program did not end" : "error " + std::to_string(sendError))
+                 << ")";
+  }
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(Read("out.txt"), "old");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+}
+#endif  // _WIN32
+
+#ifndef _WIN32
+// -o on POSIX systems: what the output name stands for gets the output, with its links, modes
+// and owner kept.
+
+// Names in the work directory that a run may have left behind: its temporary files.
+bool NoTemporaryFiles(const fs::path& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(".zoriven-", 0) == 0) return false;
+  }
+  return true;
+}
+
+TEST_F(Cli, OutputThroughSymbolicLinksGoesToTheLinkedFile) {
+  fs::create_directories(dir_ / "work" / "sub");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+    std::string real;  // the file that gets the output, relative to the work directory
+    bool realExists;
+  };
+  const Case cases[] = {
+      {"link beside the file", {{"out", "real.txt"}}, "real.txt", true},
+      {"relative link into another directory", {{"out", "sub/real.txt"}}, "sub/real.txt", true},
+      {"absolute link", {{"out", P("sub/abs.txt")}}, "sub/abs.txt", true},
+      {"chain of links", {{"out", "sub/mid"}, {"sub/mid", "../real2.txt"}}, "real2.txt", true},
+      {"link to a file not yet there", {{"out", "sub/new.txt"}}, "sub/new.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.realExists) Write(c.real, "old");
+    for (const auto& [name, to] : c.links) fs::create_symlink(to, P(name));
+    const Result r = Run({"--to=latin", "-o", P("out")}, "ер");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read(c.real), "yer");
+    for (const auto& [name, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(P(name))) << name;
+      EXPECT_EQ(fs::read_symlink(P(name)).string(), to);
+    }
+    EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+    for (const auto& [name, to] : c.links) fs::remove(P(name));
+  }
+}
+
+TEST_F(Cli, OutputKeepsTheModeOfTheFileItReplaces) {
+  for (const mode_t mode : {0600, 0640, 0755, 0444, 02750}) {
+    SCOPED_TRACE(mode);
+    Write("out.txt", "old");
+    ASSERT_EQ(chmod(P("out.txt").c_str(), mode), 0);
+    const Result r = Run({"--to=latin", "-o", P("out.txt")}, "ер");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("out.txt"), "yer");
+    EXPECT_EQ(StatOf(P("out.txt")).st_mode & 07777, mode);
+    fs::remove(P("out.txt"));
+  }
+  // A new file gets what any new file gets: 0666 less the umask.
+  for (const char* umask : {"022", "077", "027"}) {
+    SCOPED_TRACE(umask);
+    prefix_ = std::string("umask ") + umask + "; ";
+    EXPECT_EQ(Run({"--to=latin", "-o", P("new.txt")}, "ер").exitCode, 0);
+    EXPECT_EQ(StatOf(P("new.txt")).st_mode & 0777, 0666 & ~std::strtoul(umask, nullptr, 8));
+    fs::remove(P("new.txt"));
+  }
+  prefix_.clear();
+  EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+}
+
+TEST_F(Cli, OutputKeepsTheOwnerWhereTheCallerMaySetIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  Write("theirs.txt", "old");
+  ASSERT_EQ(chown(P("theirs.txt").c_str(), 12345, 23456), 0);
+  ASSERT_EQ(chmod(P("theirs.txt").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"--to=latin", "-o", P("theirs.txt")}, "ер").exitCode, 0);
+  EXPECT_EQ(Read("theirs.txt"), "yer");
+  const struct stat st = StatOf(P("theirs.txt"));
+  EXPECT_EQ(st.st_uid, 12345u);
+  EXPECT_EQ(st.st_gid, 23456u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+#ifdef __linux__
+TEST_F(Cli, OutputToWhatIsNotARegularFileIsWrittenDirectly) {
+  // Standard output goes to a file opened for appending: the names that lead to it must add to
+  // it, never replace it (the shell holds the old file open) nor truncate it.
+  fs::create_symlink("/dev/stdout", P("to-stdout"));
+  fs::create_symlink("/dev/null", P("to-null"));
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  fs::create_symlink(P("fifo"), P("to-fifo"));
+  const std::string log = (dir_ / "log").u8string();
+  std::ofstream(log) << "kept\n";
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/proc/self/fd/1"),
+                                  std::string("/dev/fd/1"), P("to-stdout")}) {
+    SCOPED_TRACE(name);
+    const Result r = Run({"--to=latin", "-o", name}, "ер\n", ">>" + Quote(log));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_EQ(ReadPath(log), "kept\nyer\nyer\nyer\nyer\n");
+  EXPECT_EQ(Run({"--to=latin", "-o", P("to-null")}, "ер").exitCode, 0);
+  // A FIFO, through a link: a reader on the other end gets the output.
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = ReadPath(P("fifo")); });
+  const Result r = Run({"--to=latin", "-o", P("to-fifo")}, "ер");
+  reader.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fromFifo, "yer");
+  for (const char* link : {"to-stdout", "to-null", "to-fifo"}) EXPECT_TRUE(fs::is_symlink(P(link)));
+  EXPECT_TRUE(fs::is_fifo(P("fifo")));
+  EXPECT_EQ(fs::read_symlink(P("to-stdout")), "/dev/stdout");
+  EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+}
+
+TEST_F(Cli, OutputIsOnDiskBeforeItReplacesTheFile) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  // Several pieces of input, one sync of the data before the rename and one of the directory
+  // after it: "fsync(F) rename(T, out.txt) fsync(D)".
+  Write("in.txt", std::string(3 * kChunkSize + 100, 'a'));
+  Write("out.txt", "old");
+  const std::string trace = (dir_ / "trace").u8string();
+  prefix_ = "ASAN_OPTIONS=detect_leaks=0 strace -o " + Quote(trace) +
+            " -e trace=fsync,fdatasync,sync,syncfs,rename,renameat,renameat2 ";
+  ASSERT_EQ(Run({"--to=latin", "-o", P("out.txt"), P("in.txt")}).exitCode, 0);
+  prefix_.clear();
+  EXPECT_EQ(Read("out.txt"), std::string(3 * kChunkSize + 100, 'a'));
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadPath(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("exited") == std::string::npos) calls.push_back(line.substr(0, line.find('(')));
+  }
+  ASSERT_EQ(calls.size(), 3u) << ReadPath(trace);
+  EXPECT_EQ(calls[0], "fsync");
+  EXPECT_EQ(calls[1].rfind("rename", 0), 0u);
+  EXPECT_EQ(calls[2], "fsync");
+  EXPECT_NE(ReadPath(trace).find("out.txt"), std::string::npos);
+}
+#endif
+
+// An interrupt in the middle of writing: the program is started with a pipe as its input, gets
+// a first piece, and is signalled while it waits for more.
+TEST_F(Cli, InterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Write("out.txt", "old");
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string out = P("out.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(input[0], 0);
+      close(input[0]);
+      close(input[1]);
+      // Interrupts at their default action, whatever the test runner inherited.
+      signal(SIGINT, SIG_DFL);
+      signal(SIGHUP, SIG_DFL);
+      execl(ZORIVEN_CLI_PATH, "zoriven", "--to=latin", "-o", out.c_str(), "-",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    const std::string piece = "салом дунё\n";
+    ASSERT_EQ(write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    // Wait until the first piece has gone into the temporary file.
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+      for (const auto& e : fs::directory_iterator(dir_ / "work")) {
+        if (e.path().filename().string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
+          written = true;
+        }
+      }
+      if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(written);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+  }
+  // In a shell the status reads as 128 + the signal's number.
+  const std::string out = P("out.txt");
+  const std::string line = "(echo салом; sleep 2) | " + Quote(ZORIVEN_CLI_PATH) +
+                           " --to=latin -o " + Quote(out) +
+                           " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; exit $?";
+  const int status = std::system(("sh -c " + Quote(line)).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(Read("out.txt"), "old");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+}
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace zoriven::cli

@@ -22,19 +22,24 @@ FILE* OpenForReading(const std::string& path, std::string& why);
 // pipe's data is converted as it comes); 0 at the end, -1 with errno set on a read error.
 long ReadSome(FILE* in, char* buffer, size_t capacity);
 
-// An output file being written. When `tempPath` is set the data goes to that new file next to
-// the destination, which replaces the destination only once everything has been written.
+// An output file being written (-o). The data goes to a new temporary file next to the file
+// the name finally stands for (links followed), which takes that file's place only once
+// everything has been written and flushed to disk; until then the destination is untouched, and
+// an interrupt (Ctrl+C, SIGTERM, SIGHUP) or a failure removes the temporary file. A destination
+// that is not a regular file (a device, a pipe) is written directly.
 struct PendingOutput {
   FILE* file = nullptr;
-  std::string tempPath;
+  std::string tempPath;  // empty when writing directly
+  std::string target;    // the file that gets the output, links followed
+  bool inPlace = false;  // the file has more names: copy the output into it at the end
 };
 
-// Starts writing `target`: creates a temporary file in its directory with the permissions a
-// new file normally gets, or opens `target` itself if it is not a regular file (a device).
+// Starts writing `target`: creates the temporary file with the destination's permissions (and,
+// where the system allows, its owner), or those a new file gets; or opens a device directly.
 bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why);
 
-// Flushes the data to disk, closes the file and moves it into place.
-bool CommitOutput(PendingOutput& out, const std::string& target, std::string& why);
+// Flushes the data to disk, closes the file and puts it in place.
+bool CommitOutput(PendingOutput& out, std::string& why);
 
 // Closes the file and removes the temporary file, leaving the destination as it was.
 void AbandonOutput(PendingOutput& out);

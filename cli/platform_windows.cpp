@@ -108,6 +108,107 @@ bool IsDevice(const std::wstring& path) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
+// What is known of an existing destination file, through reparse points (symbolic links,
+// junctions) to the file they finally name.
+struct Destination {
+  bool exists = false;
+  std::wstring path;  // the final path, or the name as given when there is no such file
+  DWORD attributes = 0;
+  DWORD links = 1;
+};
+
+Destination Examine(const std::wstring& name) {
+  Destination d;
+  d.path = name;
+  const HANDLE h =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return d;
+  d.exists = true;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    d.attributes = info.dwFileAttributes;
+    d.links = info.nNumberOfLinks;
+  }
+  std::wstring final(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) break;
+    if (n < final.size()) {
+      final.resize(n);
+      d.path = final;
+      break;
+    }
+    final.assign(n + 1, L'\0');
+  }
+  CloseHandle(h);
+  return d;
+}
+
+// The temporary file that Ctrl+C, Ctrl+Break or closing the console must remove. The handler
+// runs on a thread of its own; the lock keeps it from racing the file being put in place.
+CRITICAL_SECTION gTempLock;
+wchar_t* gTempToRemove = nullptr;
+
+BOOL WINAPI RemoveTempOnInterrupt(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
+      event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The file is open with FILE_SHARE_DELETE: it is deleted as the process ends. The lock is
+    // kept, so the program can no longer move the file into place before it ends.
+    EnterCriticalSection(&gTempLock);
+    if (gTempToRemove != nullptr) DeleteFileW(gTempToRemove);
+  }
+  return FALSE;  // the default handler ends the process with its usual status
+}
+
+void SetTempToRemove(const std::wstring& path) {
+  static const bool installed = [] {
+    InitializeCriticalSection(&gTempLock);
+    return SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE) != 0;
+  }();
+  (void)installed;
+  EnterCriticalSection(&gTempLock);
+  delete[] gTempToRemove;
+  gTempToRemove = nullptr;
+  if (!path.empty()) {
+    gTempToRemove = new wchar_t[path.size() + 1];
+    std::memcpy(gTempToRemove, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  }
+  LeaveCriticalSection(&gTempLock);
+}
+
+// Copies the finished temporary file over `target` in place, so that every name of a file with
+// hard links sees the output; `changed` tells whether the file was changed if the copy fails.
+bool CopyInto(const std::wstring& temp, const std::wstring& target, bool& changed) {
+  changed = false;
+  const HANDLE from = CreateFileW(temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE to = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  bool ok = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE;
+  std::vector<char> buffer(size_t{1} << 16);
+  while (ok) {
+    DWORD n = 0;
+    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else {
+      changed = true;
+      DWORD written = 0;
+      ok = WriteFile(to, buffer.data(), n, &written, nullptr) && written == n;
+    }
+  }
+  changed = changed || ok;
+  ok = ok && SetEndOfFile(to) && FlushFileBuffers(to);
+  const DWORD error = GetLastError();
+  if (to != INVALID_HANDLE_VALUE) CloseHandle(to);
+  if (from != INVALID_HANDLE_VALUE) CloseHandle(from);
+  SetLastError(error);
+  return ok;
+}
+
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -133,38 +234,60 @@ bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why
     if (out.file == nullptr) why = ErrorText(errno);
     return out.file != nullptr;
   }
+  const Destination dest = Examine(wtarget);
+  if (dest.exists && (dest.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = "it is a directory";
+    return false;
+  }
+  if (dest.exists && (dest.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Windows' mark that a file must not be changed: refused, as copy and editors do.
+    why = "the file is read-only";
+    return false;
+  }
+  out.target = Narrow(dest.path.data(), dest.path.size());
+  out.inPlace = dest.exists && dest.links > 1;
 
   // The temporary file goes in the destination's directory, so the move stays on one volume.
-  const size_t sep = target.find_last_of("\\/:");
-  const std::string dir = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
+  const size_t sep = out.target.find_last_of("\\/:");
+  const std::string dir = sep == std::string::npos ? std::string() : out.target.substr(0, sep + 1);
   const std::string stem = dir + ".zoriven-" + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = stem + std::to_string(attempt) + ".tmp";
-    const int fd = _wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      why = ErrorText(errno);
-      return false;
-    }
-    out.file = _fdopen(fd, "wb");
-    if (out.file == nullptr) {
-      why = ErrorText(errno);
-      _close(fd);
-      _wremove(Widen(name).c_str());
+    const std::wstring wname = Widen(name);
+    // Shared for deletion, so that an interrupt can delete it while it is open.
+    const HANDLE h = CreateFileW(wname.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      why = LastErrorText(error);
       return false;
     }
     out.tempPath = name;
+    SetTempToRemove(wname);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    out.file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (out.file == nullptr) {
+      why = ErrorText(errno);
+      if (fd >= 0) {
+        _close(fd);
+      } else {
+        CloseHandle(h);
+      }
+      AbandonOutput(out);
+      return false;
+    }
     return true;
   }
   why = "cannot find a free temporary file name";
   return false;
 }
 
-bool CommitOutput(PendingOutput& out, const std::string& target, std::string& why) {
+bool CommitOutput(PendingOutput& out, std::string& why) {
   errno = 0;
   bool ok = std::fflush(out.file) == 0 && !std::ferror(out.file);
-  if (ok && !out.tempPath.empty()) ok = _commit(_fileno(out.file)) == 0;
+  // The data reaches the disk before the file takes the destination's place.
+  if (ok && !out.tempPath.empty() && !out.inPlace) ok = _commit(_fileno(out.file)) == 0;
   int error = errno;
   if (std::fclose(out.file) != 0 && ok) {
     ok = false;
@@ -173,27 +296,58 @@ bool CommitOutput(PendingOutput& out, const std::string& target, std::string& wh
   out.file = nullptr;
   if (!ok) {
     why = "write error: " + ErrorText(error);
-    if (!out.tempPath.empty()) _wremove(Widen(out.tempPath).c_str());
-    out.tempPath.clear();
+    AbandonOutput(out);
     return false;
   }
   if (out.tempPath.empty()) return true;
+
   const std::wstring temp = Widen(out.tempPath);
-  out.tempPath.clear();
-  if (!MoveFileExW(temp.c_str(), Widen(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    why = "cannot replace: " + LastErrorText(GetLastError());
-    _wremove(temp.c_str());
-    return false;
+  const std::wstring target = Widen(out.target);
+  EnterCriticalSection(&gTempLock);  // an interrupt waits until the file is in place or gone
+  if (out.inPlace) {
+    bool changed = false;
+    ok = CopyInto(temp, target, changed);
+    if (!ok) {
+      why = "write error: " + LastErrorText(GetLastError());
+      if (changed) {
+        // The file is damaged: keep the whole output and say where it is.
+        why += "; the whole output is in " + out.tempPath;
+        out.tempPath.clear();
+      }
+    }
+  } else {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      // ReplaceFileW keeps what belongs to the old file (attributes such as hidden, security,
+      // creation time, streams); the attributes are also put on the new file first, for a
+      // system that does not merge them.
+      SetFileAttributesW(
+          temp.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+      ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) != 0;
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES || !ok) {
+      ok = MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    if (ok) {
+      out.tempPath.clear();
+    } else {
+      why = "cannot replace: " + LastErrorText(GetLastError());
+    }
   }
-  return true;
+  LeaveCriticalSection(&gTempLock);
+  AbandonOutput(out);
+  return ok;
 }
 
 void AbandonOutput(PendingOutput& out) {
   if (out.file != nullptr) std::fclose(out.file);
   out.file = nullptr;
-  if (!out.tempPath.empty()) _wremove(Widen(out.tempPath).c_str());
+  if (!out.tempPath.empty()) DeleteFileW(Widen(out.tempPath).c_str());
   out.tempPath.clear();
+  SetTempToRemove(std::wstring());
 }
 
 std::string ErrorText(int errnum) {

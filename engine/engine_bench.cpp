@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 
+#include "pass_compiled.h"
 #include "sample_text.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -48,6 +50,60 @@ void BM_Transliterate(benchmark::State& state, RuleSet rules) {
 }
 BENCHMARK_CAPTURE(BM_Transliterate, CyrillicToLatin, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Transliterate, LatinToCyrillic, LatinToCyrillic);
+
+// The pass through each kernel the processor runs (the one above is the widest of them).
+void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rules) {
+  if (!detail::WidthSupported(kernel)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  const std::string& in = Corpus(rules);
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  std::string out;
+  out.reserve(2 * in.size());
+  for (auto _ : state) {
+    out.clear();
+    detail::AppendRangeUsing(kernel, rules, s, in.size(), 0, in.size(), true, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK_CAPTURE(BM_Kernel, Scalar_CyrillicToLatin, detail::VectorWidth::kScalar, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Scalar_LatinToCyrillic, detail::VectorWidth::kScalar, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Avx2_CyrillicToLatin, detail::VectorWidth::kAvx2, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Avx2_LatinToCyrillic, detail::VectorWidth::kAvx2, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Avx512_CyrillicToLatin, detail::VectorWidth::kAvx512, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Avx512_LatinToCyrillic, detail::VectorWidth::kAvx512, LatinToCyrillic);
+
+// The UTF-8 edge of the command line alone: decoding the Cyrillic text, and encoding it back.
+void BM_Utf8Decode(benchmark::State& state) {
+  std::string utf8;
+  std::deque<char32_t> none;
+  AppendUtf8(Corpus(CyrillicToLatin), none, utf8);
+  Cp1251Text text;
+  std::deque<char32_t> foreign;
+  for (auto _ : state) {
+    Utf8Decoder decoder;
+    text.clear();
+    foreign.clear();
+    benchmark::DoNotOptimize(decoder.Decode(utf8, text, foreign));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+BENCHMARK(BM_Utf8Decode);
+
+void BM_Utf8Encode(benchmark::State& state) {
+  const std::string& in = Corpus(CyrillicToLatin);
+  std::string out;
+  std::deque<char32_t> none;
+  for (auto _ : state) {
+    out.clear();
+    AppendUtf8(in, none, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_Utf8Encode);
 
 // The window's whole path per keystroke: UTF-16 in, convert, UTF-16 out.
 void BM_Utf16RoundTrip(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "pass_compiled.h"
 #include "rule_table.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -33,6 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string out = Transliterate(rules, text);
   Check(out.size() <= 2 * text.size());
   Check(Transliterate(rules, text) == out);
+
+  // Every vector kernel the processor runs gives the scalar pass's output.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::string scalar;
+  detail::AppendRangeUsing(detail::VectorWidth::kScalar, rules, bytes, text.size(), 0, text.size(),
+                           true, scalar);
+  for (const auto kernel : {detail::VectorWidth::kAvx2, detail::VectorWidth::kAvx512}) {
+    if (!detail::WidthSupported(kernel)) continue;
+    std::string vector;
+    detail::AppendRangeUsing(kernel, rules, bytes, text.size(), 0, text.size(), true, vector);
+    Check(vector == scalar);
+  }
 
   // Fed in two pieces split at an input-chosen place, the stream gives the same result.
   const size_t split = text.empty() ? 0 : data[0] % (text.size() + 1);
@@ -70,10 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pieces.Decode(std::string_view(text).substr(0, split), decodedInPieces, foreignInPieces) &&
       pieces.Decode(std::string_view(text).substr(split), decodedInPieces, foreignInPieces) &&
       pieces.Finish();
-  Check(valid == validInPieces);
-  if (!valid) Check(pieces.ErrorOffset() == decoder.ErrorOffset());
+  // Fed byte by byte, the decoder never hands a block to a vector kernel: the careful reference.
+  Utf8Decoder careful;
+  Cp1251Text decodedCarefully;
+  std::deque<char32_t> foreignCarefully;
+  bool validCarefully = true;
+  for (size_t i = 0; i < text.size() && validCarefully; ++i) {
+    validCarefully =
+        careful.Decode(std::string_view(text).substr(i, 1), decodedCarefully, foreignCarefully);
+  }
+  validCarefully = validCarefully && careful.Finish();
+  Check(valid == validInPieces && valid == validCarefully);
+  if (!valid) {
+    Check(pieces.ErrorOffset() == decoder.ErrorOffset() &&
+          careful.ErrorOffset() == decoder.ErrorOffset());
+  }
   if (valid) {
     Check(decodedInPieces == decoded && foreignInPieces == foreign);
+    Check(decodedCarefully == decoded && foreignCarefully == foreign);
     const auto standIns = static_cast<std::ptrdiff_t>(foreign.size());
     std::string utf8;
     const RuleSet unicodeRules = ForUnicodeText(direction);

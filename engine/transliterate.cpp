@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "pass_compiled.h"
 #include "rule_table.h"
 
 namespace zoriven {
@@ -27,27 +28,16 @@ using rules::Context;
 using rules::Output;
 using rules::Test;
 
-// One precomputed output: bits 0-7 and 8-15 the bytes, bits 16-23 how many.
-using Cell = uint32_t;
+using detail::Cell;
+using detail::Compiled;
+using detail::kNextClasses;
+using detail::kRowSize;
 
 constexpr Cell MakeCell(const Output& out) {
   return static_cast<uint8_t>(out.bytes[0]) |
          static_cast<uint32_t>(static_cast<uint8_t>(out.bytes[1])) << 8 |
          static_cast<uint32_t>(out.size) << 16;
 }
-
-// Cells per row: one per class of N (at most 16) and class of N2 (at most 2).
-constexpr size_t kNextClasses = 16;
-constexpr size_t kRowSize = 2 * kNextClasses;
-
-struct Compiled {
-  bool ready = false;               // false if the rule set needs more classes or rows than fit
-  bool usesAfterNext = false;       // whether any rule looks at N2
-  uint8_t nextClass[256]{};         // class of a byte as N
-  std::vector<uint8_t> aheadClass;  // {N, N2} read as a uint16_t: class of N + class of N2 * 16
-  std::vector<uint8_t> pairRow;     // row of the pair {P, current byte} read as a uint16_t
-  std::vector<Cell> rows;           // row * kRowSize + class of N
-};
 
 // Splits the 256 byte values into classes by which of the given sets hold them. Returns the
 // class of every byte and one representative byte per class.
@@ -76,6 +66,90 @@ uint16_t Pair(unsigned first, unsigned second) {
   uint16_t pair;
   std::memcpy(&pair, bytes, 2);
   return pair;
+}
+
+// Bit of a condition set: one per distinct set, shared beyond eight.
+uint8_t SetBit(std::vector<ByteSet>& sets, const ByteSet& set) {
+  size_t id = 0;
+  while (id < sets.size() && !(sets[id] == set)) ++id;
+  if (id == sets.size()) sets.push_back(set);
+  return static_cast<uint8_t>(1u << (id % 8));
+}
+
+// The tables of the block kernels: each byte's output when no branch before its unconditional one
+// can hold, and the sets of P and N that could make one hold (see BlockTables). Inside a text no
+// byte is the first, so "first or P in a" is P in a; "P in a and N in b" needs P in a.
+void CompileBlocks(RuleSet set, detail::BlockTables& t) {
+  std::vector<ByteSet> prevSets, nextSets;
+  for (unsigned b = 0; b < 256; ++b) {
+    t.out0[b] = static_cast<uint8_t>(b);  // no rule: copied through
+    t.out1[b] = 0;
+    t.size[b] = 1;
+  }
+  bool settled[256]{};  // whether an unconditional branch of the byte came
+  for (const Branch& br : rules::BranchesOf(set)) {
+    const uint8_t in = br.input;
+    if (settled[in]) continue;
+    switch (br.test) {
+      case Test::kAlways:
+        t.out0[in] = static_cast<uint8_t>(br.out.bytes[0]);
+        t.out1[in] = static_cast<uint8_t>(br.out.bytes[1]);
+        t.size[in] = br.out.size;
+        settled[in] = true;
+        break;
+      case Test::kPrev:
+      case Test::kFirstOrPrev:
+      case Test::kPrevAndNext:
+        t.needPrev[in] |= SetBit(prevSets, br.a);
+        break;
+      case Test::kNext:
+      case Test::kNextAfterNext:
+        t.needNext[in] |= SetBit(nextSets, br.a);
+        break;
+      case Test::kPrevOrNext:
+        t.needPrev[in] |= SetBit(prevSets, br.a);
+        t.needNext[in] |= SetBit(nextSets, br.a);
+        break;
+    }
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    for (size_t id = 0; id < prevSets.size(); ++id) {
+      if (prevSets[id].Has(static_cast<uint8_t>(b)))
+        t.inPrev[b] |= static_cast<uint8_t>(1u << (id % 8));
+    }
+    for (size_t id = 0; id < nextSets.size(); ++id) {
+      if (nextSets[id].Has(static_cast<uint8_t>(b)))
+        t.inNext[b] |= static_cast<uint8_t>(1u << (id % 8));
+    }
+  }
+}
+
+// The block tables in pieces of 16 (see NibblePiece).
+void CompileNibbles(Compiled& c) {
+  const detail::BlockTables& t = c.blocks;
+  for (unsigned high = 0; high < 16; ++high) {
+    detail::NibblePiece piece{};
+    detail::NibbleSet prev{}, next{};
+    piece.high = prev.high = next.high = static_cast<uint8_t>(high);
+    bool anyByte = false, anyPrev = false, anyNext = false;
+    for (unsigned low = 0; low < 16; ++low) {
+      const unsigned b = high << 4 | low;
+      piece.out0[low] = static_cast<uint8_t>(t.out0[b] ^ b);
+      piece.out1[low] = t.out1[b];
+      piece.size[low] = static_cast<uint8_t>(t.size[b] ^ 1);
+      piece.needPrev[low] = t.needPrev[b];
+      piece.needNext[low] = t.needNext[b];
+      prev.bits[low] = t.inPrev[b];
+      next.bits[low] = t.inNext[b];
+      anyByte |= (piece.out0[low] | piece.out1[low] | piece.size[low] | piece.needPrev[low] |
+                  piece.needNext[low]) != 0;
+      anyPrev |= prev.bits[low] != 0;
+      anyNext |= next.bits[low] != 0;
+    }
+    if (anyByte) c.nibbles.push_back(piece);
+    if (anyPrev) c.prevNibbles.push_back(prev);
+    if (anyNext) c.nextNibbles.push_back(next);
+  }
 }
 
 Compiled Compile(RuleSet set) {
@@ -154,6 +228,8 @@ Compiled Compile(RuleSet set) {
       c.pairRow[Pair(p, current)] = static_cast<uint8_t>(byClass[prev.of[p]]);
     }
   }
+  CompileBlocks(set, c.blocks);
+  CompileNibbles(c);
   c.ready = true;
   return c;
 }
@@ -220,8 +296,8 @@ char* ConvertInside(const Compiled& c, const unsigned char* p, const unsigned ch
 }
 
 // Converts positions [from, to) of the window s[0, n) to `w`; returns the end of the output.
-char* ConvertSpan(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
-                  bool textStart, char* w) {
+char* ConvertSpan(RuleSet rules, detail::BlockKernel kernel, const unsigned char* s, size_t n,
+                  size_t from, size_t to, bool textStart, char* w) {
   // Positions whose neighbours, up to the one after next, all lie inside the window.
   const size_t fastFrom = from > 1 ? from : 1;
   const size_t fastTo = n >= 2 && to > n - 2 ? n - 2 : to;
@@ -230,19 +306,26 @@ char* ConvertSpan(RuleSet rules, const unsigned char* s, size_t n, size_t from, 
   for (; i < to && i < fastFrom; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
   const Compiled& c = CompiledOf(rules);
   if (i < fastTo && c.ready) {
-    w = c.usesAfterNext ? ConvertInside<true>(c, s + i, s + fastTo, w)
-                        : ConvertInside<false>(c, s + i, s + fastTo, w);
+    const unsigned char* p = s + i;
+    if (kernel != nullptr) p = kernel(c, p, s + fastTo, w);
+    w = c.usesAfterNext ? ConvertInside<true>(c, p, s + fastTo, w)
+                        : ConvertInside<false>(c, p, s + fastTo, w);
     i = fastTo;
   }
   for (; i < to; ++i) w = Interpret(rules, s, n, i, textStart && i == 0, w);
   return w;
 }
 
-// Converts positions [from, to) of the window s[0, n). Bytes outside the window read as NUL;
-// position 0 is the first character of the text if `textStart`.
-void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
-                 bool textStart, std::string& out) {
+}  // namespace
+
+namespace detail {
+
+const Compiled& CompiledPass(RuleSet rules) { return CompiledOf(rules); }
+
+void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
+                      size_t from, size_t to, bool textStart, std::string& out) {
   if (to > n) to = n;
+  const BlockKernel blocks = KernelFor(kernel);
   // The output grows block by block: the zero fill of resize then stays in cache, and the pass
   // overwrites bytes that are already there instead of a cold buffer twice the text's size.
   constexpr size_t kBlock = size_t{1} << 14;
@@ -250,10 +333,22 @@ void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, s
     const size_t end = to - i > kBlock ? i + kBlock : to;
     const size_t used = out.size();
     out.resize(used + 2 * (end - i));
-    char* w = ConvertSpan(rules, s, n, i, end, textStart, &out[used]);
+    char* w = ConvertSpan(rules, blocks, s, n, i, end, textStart, &out[used]);
     out.resize(static_cast<size_t>(w - out.data()));
     i = end;
   }
+}
+
+}  // namespace detail
+
+namespace {
+
+// Converts positions [from, to) of the window s[0, n) through the widest kernel the processor
+// runs. Bytes outside the window read as NUL; position 0 is the first character of the text if
+// `textStart`.
+void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
+                 bool textStart, std::string& out) {
+  detail::AppendRangeUsing(detail::WidestSupported(), rules, s, n, from, to, textStart, out);
 }
 
 }  // namespace

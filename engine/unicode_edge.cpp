@@ -7,6 +7,7 @@
 
 #include "edge_code_page.h"
 #include "transliterate.h"
+#include "utf8_blocks.h"
 
 namespace zoriven {
 // Windows-1251, but for the eight bytes of edge_code_page.h: 0x80 ʻ, 0x81 Ғ, 0x83 ғ, 0x8D Қ,
@@ -259,8 +260,12 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
   const uint64_t base = offset_ - i;
   constexpr size_t kBlock = 4096;
   size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
+  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel(detail::WidestSupported());
   while (i < n) {
-    if (i >= carefulUntil && i > 0 && n - i > 4) {
+    if (blocks != nullptr) {
+      // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
+      if (i > 0 && n - i > 64) i = blocks(p, i, n, w, foreign);
+    } else if (i >= carefulUntil && i > 0 && n - i > 4) {
       // A block up to the next lead of a longer sequence goes the fast way.
       const size_t limit = n - i > kBlock + 4 ? i + kBlock : n - 4;
       size_t end = i;
@@ -304,6 +309,7 @@ bool Utf8Decoder::Finish() {
 
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out) {
   const auto& table = Utf8Table();
+  const detail::Utf8EncodeBlocks encodeBlocks = detail::Utf8EncodeKernel(detail::WidestSupported());
   // The output grows block by block (a stand-in may take four bytes), so that the zero fill of
   // resize stays in cache and is overwritten at once.
   constexpr size_t kBlock = size_t{1} << 14;
@@ -312,7 +318,14 @@ void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::strin
     const size_t used = out.size();
     out.resize(used + 4 * block.size());
     char* w = &out[used];
-    for (char c : block) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (encodeBlocks != nullptr && block.size() - i >= 64) {
+        // Blocks of characters of one and two bytes at once; the rest one at a time below.
+        i += encodeBlocks(bytes + i, block.size() - i, w, foreign);
+        if (i == block.size()) break;
+      }
+      const char c = block[i];
       const auto b = static_cast<uint8_t>(c);
       if (c == kStandIn && !foreign.empty()) {
         w = PutUtf8(foreign.front(), w);

@@ -6,7 +6,7 @@ set -euo pipefail
 
 pkgs=(
   cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
-  hyperfine
+  hyperfine icu-devtools strace                    # benchmarks (uconv for scale); fsync tests
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
   xvfb xdotool x11-utils imagemagick               # headless GUI tests
 )

@@ -113,11 +113,14 @@ void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
 }
 
 // Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an
-// empty output; the focus goes back to the input.
+// empty output; a byte order mark at the start stays in front of the output; the focus goes back
+// to the input.
 void TForm1::ConvertByOfficialRules() {
   RichEdit1.GetText(input_);
-  officialInput_.assign(input_.begin(), input_.end());
+  const bool bom = !input_.empty() && input_[0] == kByteOrderMark;
+  officialInput_.assign(input_.begin() + (bom ? 1 : 0), input_.end());
   officialOutput_.clear();
+  if (bom) officialOutput_ += static_cast<char16_t>(kByteOrderMark);
   const std::pair<bool, zoriven::RuleSet> directions[] = {
       {LatinToCyrillicChosen(), zoriven::LatinToCyrillic},
       {CyrillicToLatinChosen(), zoriven::CyrillicToLatin}};
@@ -145,7 +148,12 @@ void TForm1::FormActivate(toolkit::TObject* /*Sender*/) { RichEdit1.SetFocus(); 
 
 void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
   RichEdit1.GetText(input_);
-  zoriven::FromUtf16(std::wstring_view(input_), edge_);
+  // A text that starts with a byte order mark (U+FEFF, pasted from a file saved with one) keeps
+  // it in front of the output, and the text proper starts after it.
+  std::wstring_view input(input_);
+  inputBom_ = !input.empty() && input[0] == kByteOrderMark;
+  if (inputBom_) input.remove_prefix(1);
+  zoriven::FromUtf16(input, edge_);
   // Handed over without a copy; only the stand-ins' originals are needed again, for the output.
   text.swap(edge_.text);
 }
@@ -157,6 +165,7 @@ bool TForm1::CyrillicToLatinChosen() { return RadioButton2.Checked(); }
 void TForm1::WriteOutputText(const zoriven::Cp1251Text& text) {
   // Back to UTF-16 with the characters Windows-1251 lacks put back in place of their stand-ins.
   zoriven::ToUtf16(text, edge_.foreign, output_);
+  if (inputBom_) output_.insert(output_.begin(), kByteOrderMark);
   RichEdit2.ReplaceText(output_);
 }
 

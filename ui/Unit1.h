@@ -56,6 +56,8 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   // Kept between requests so typing does not reallocate them at every keystroke.
   std::wstring input_;
   std::wstring output_;
+  static constexpr wchar_t kByteOrderMark = L'\uFEFF';
+  bool inputBom_ = false;   // whether the input read last starts with a byte order mark
   zoriven::EdgeText edge_;  // the input read last: its stand-ins' originals (its text moves on)
 
   // The conversion request by the official rules, on the input's UTF-16 text.

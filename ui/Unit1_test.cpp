@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <ostream>
@@ -597,6 +598,37 @@ TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
   EXPECT_FALSE(OfficialChecked());
   EXPECT_TRUE(OutputBecomes(L"HAT"));
   EXPECT_FALSE(Closed());
+}
+
+// Text from a file saved with a byte order mark starts with U+FEFF: the mark stays in front of
+// the output and the text starts after it ("е" at the start of a text is "ye").
+TEST_F(MainWindow, PastedByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
+  const auto paste = [this](const std::wstring& text) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    ::CloseClipboard();
+    Press('A', {VK_CONTROL});
+    Press('V', {VK_CONTROL});
+    ASSERT_TRUE(Settle());
+  };
+  paste(L"\uFEFFер");
+  EXPECT_EQ(TextOf(h_.input), L"\uFEFFер");
+  EXPECT_EQ(TextOf(h_.output), L"\uFEFFyer");
+  paste(L"ер \uFEFF");  // only a mark at the start is one
+  EXPECT_EQ(TextOf(h_.output), L"yer \uFEFF");
+
+  Tab(4);
+  ASSERT_EQ(Focus(), h_.cyrillicToLatin);
+  Press(VK_UP);
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.input);
+  paste(L"\uFEFFekin");
+  EXPECT_EQ(TextOf(h_.output), L"\uFEFFэкин");
 }
 
 TEST_F(MainWindow, LongestInputGivesItsWholeOutput) {

@@ -1,0 +1,126 @@
+// Fuzz entry point for the command line's conversion loop: inputs go through TextConverter in
+// pieces of input-chosen sizes, as a pipe delivers them, and two texts in a row through one
+// converter. The output must be the whole-text conversion (a byte order mark kept in front),
+// and an invalid text must be reported at the same offset however it was cut.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "text_converter.h"
+#include "transliterate.h"
+#include "unicode_edge.h"
+
+using namespace zoriven;
+using zoriven::cli::kUtf8Bom;
+using zoriven::cli::TextConverter;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// What converting `text` as a whole gives: the output, or false and the error's offset.
+struct Expected {
+  bool ok;
+  std::string out;
+  uint64_t errorOffset;
+};
+
+Expected Reference(RuleSet rules, bool utf8, std::string_view text) {
+  if (!utf8) return {true, Transliterate(rules, text), 0};
+  Expected e{true, "", 0};
+  uint64_t skipped = 0;
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    e.out = std::string(kUtf8Bom);
+    text.remove_prefix(kUtf8Bom.size());
+    skipped = kUtf8Bom.size();
+  }
+  Utf8Decoder decoder;
+  Cp1251Text decoded;
+  std::deque<char32_t> foreign;
+  if (!decoder.Decode(text, decoded, foreign) || !decoder.Finish()) {
+    return {false, "", skipped + decoder.ErrorOffset()};
+  }
+  AppendUtf8(Transliterate(ForUnicodeText(rules), decoded), foreign, e.out);
+  return e;
+}
+
+// Piece sizes from a small generator seeded by the input: mostly short, now and then long.
+class Sizes {
+ public:
+  explicit Sizes(uint32_t seed) : state_(seed | 1) {}
+  size_t Next(size_t capacity) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    const size_t size = (state_ & 0x300) == 0 ? state_ >> 12 : (state_ & 7) + 1;
+    return size < 1 ? 1 : size > capacity ? capacity : size;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// Runs one text through `converter` by its reader and writer, as the command line does.
+Expected RunLoop(TextConverter& converter, std::string_view text, Sizes& sizes) {
+  Expected got{true, "", 0};
+  size_t at = 0;
+  const TextConverter::Reader read = [&](char* buffer, size_t capacity) -> long {
+    const size_t n = std::min(sizes.Next(capacity), text.size() - at);
+    std::memcpy(buffer, text.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+  const TextConverter::Writer write = [&](std::string_view data, std::string&) {
+    Check(!data.empty());
+    got.out.append(data);
+    return true;
+  };
+  std::string error;
+  got.ok = converter.ConvertText(read, write, "in", error);
+  if (!got.ok) {
+    // "in: ... at byte N"
+    const size_t pos = error.rfind(' ');
+    Check(error.rfind("in: ", 0) == 0 && pos != std::string::npos);
+    got.errorOffset = std::strtoull(error.c_str() + pos + 1, nullptr, 10);
+  }
+  return got;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const uint8_t flags = data[0];
+  const RuleSet rules = (flags & 1) ? CyrillicToLatin : LatinToCyrillic;
+  const bool utf8 = (flags & 2) == 0;
+  Sizes sizes(static_cast<uint32_t>(data[1]) << 8 | data[2]);
+  std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
+  // Two texts, split at an input-chosen place; the first may get a byte order mark in front.
+  const size_t split = rest.empty() ? 0 : (flags >> 3) * rest.size() / 31;
+  std::string first(rest.substr(0, split));
+  if (flags & 4) first.insert(0, kUtf8Bom);
+  const std::string_view second = rest.substr(split);
+
+  TextConverter converter(rules, utf8);
+  for (const std::string_view text : {std::string_view(first), second}) {
+    const Expected want = Reference(rules, utf8, text);
+    const Expected got = RunLoop(converter, text, sizes);
+    Check(got.ok == want.ok);
+    if (want.ok) {
+      Check(got.out == want.out);
+    } else {
+      Check(got.errorOffset == want.errorOffset);
+      // What went out before the error is the start of a valid conversion: never more bytes
+      // than the whole text's output would hold.
+      Check(got.out.size() <= 4 * text.size());
+    }
+  }
+  return 0;
+}

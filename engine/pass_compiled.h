@@ -1,0 +1,98 @@
+// The conversion pass compiled from a rule set: the scalar lookup tables, and the per-byte tables
+// of the vector kernels that convert whole blocks. Internal to the pass (transliterate.cpp and the
+// kernels in transliterate_simd.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rules.h"
+#include "vector_width.h"
+
+namespace zoriven::detail {
+
+// One precomputed output: bits 0-7 and 8-15 the bytes, bits 16-23 how many.
+using Cell = uint32_t;
+
+// Cells per row: one per class of N (at most 16) and class of N2 (at most 2).
+constexpr size_t kNextClasses = 16;
+constexpr size_t kRowSize = 2 * kNextClasses;
+
+// What a byte gives when none of the conditions of its rule's branches can hold, and which
+// neighbours could make one hold. A byte's branches before its unconditional one test P or N
+// against a few sets; each distinct set has a bit (sets share a bit beyond eight, which only
+// makes more bytes look conditional). A byte at position i takes its usual output unless
+//   needPrev[s[i]] & inPrev[s[i-1]]  or  needNext[s[i]] & inNext[s[i+1]]
+// is non-zero; the kernels give those few bytes the scalar lookup.
+struct alignas(64) BlockTables {
+  uint8_t out0[256];  // the usual output's bytes
+  uint8_t out1[256];
+  uint8_t size[256];      // and how many (0 to 2)
+  uint8_t needPrev[256];  // bits of the sets that P is tested against
+  uint8_t needNext[256];  // bits of the sets that N is tested against
+  uint8_t inPrev[256];    // bits of the P sets that hold the byte
+  uint8_t inNext[256];    // bits of the N sets that hold the byte
+};
+
+// The block tables cut into 16-byte pieces by the high half of the byte, for kernels that look up
+// 16 entries at once: only the pieces that differ from a byte copied through with no conditions.
+// `out0` holds the output's first byte XOR the byte and `size` the size XOR 1, so that a piece
+// left out reads as zero everywhere.
+struct NibblePiece {
+  uint8_t high;  // the high half of the piece's bytes
+  uint8_t out0[16], out1[16], size[16], needPrev[16], needNext[16];
+};
+struct NibbleSet {
+  uint8_t high;
+  uint8_t bits[16];
+};
+
+struct Compiled {
+  bool ready = false;               // false if the rule set needs more classes or rows than fit
+  bool usesAfterNext = false;       // whether any rule looks at N2
+  uint8_t nextClass[256]{};         // class of a byte as N
+  std::vector<uint8_t> aheadClass;  // {N, N2} read as a uint16_t: class of N + class of N2 * 16
+  std::vector<uint8_t> pairRow;     // row of the pair {P, current byte} read as a uint16_t
+  std::vector<Cell> rows;           // row * kRowSize + class of N
+  BlockTables blocks{};
+  std::vector<NibblePiece> nibbles;                 // of out0 .. needNext
+  std::vector<NibbleSet> prevNibbles, nextNibbles;  // of inPrev, inNext
+};
+
+// The compiled pass of a rule set (built on first use).
+const Compiled& CompiledPass(RuleSet rules);
+
+// The cell of the byte at p, whose neighbours p[-1], p[1] and p[2] lie in the text.
+inline Cell CellAt(const Compiled& c, const unsigned char* p) {
+  uint16_t pair;
+  std::memcpy(&pair, p - 1, 2);
+  size_t cell = c.pairRow[pair] * kRowSize;
+  if (c.usesAfterNext) {
+    uint16_t ahead;
+    std::memcpy(&ahead, p + 1, 2);
+    cell += c.aheadClass[ahead];
+  } else {
+    cell += c.nextClass[p[1]];
+  }
+  return c.rows[cell];
+}
+
+// Converts whole blocks from `p` while a block and the byte after it lie before `end` (bytes up
+// to end + 1 are read and must lie in the text); `end` must leave two bytes of text after it.
+// Writes to `w`, which has room for twice the input; returns the first byte not converted and
+// advances `w`. The scalar kernel converts nothing.
+using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned char* p,
+                                             const unsigned char* end, char*& w);
+// The kernel of a width (null for the scalar width).
+BlockKernel KernelFor(VectorWidth width);
+
+// Converts positions [from, to) of the window s[0, n) through the kernel of a width the
+// processor supports, appending to `out`. Bytes outside the window read as NUL; position 0 is the
+// first character of the text if `textStart`.
+void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
+                      size_t from, size_t to, bool textStart, std::string& out);
+
+}  // namespace zoriven::detail

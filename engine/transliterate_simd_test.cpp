@@ -1,0 +1,147 @@
+// The vector kernels of the pass against the scalar pass, which is itself checked against the
+// rule interpreter (transliterate_test.cpp): the block tables for every neighbourhood, and each
+// kernel the processor supports on random texts, on every byte value at every position of a
+// block, and at every text length around the block edges.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pass_compiled.h"
+#include "rule_table.h"
+#include "sample_text.h"
+#include "transliterate.h"
+
+namespace zoriven {
+namespace {
+
+using detail::VectorWidth;
+
+std::string Convert(VectorWidth kernel, RuleSet rules, std::string_view text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  detail::AppendRangeUsing(kernel, rules, s, text.size(), 0, text.size(), true, out);
+  return out;
+}
+
+bool Conditional(RuleSet rules, unsigned byte) {
+  for (const rules::Branch& br : rules::BranchesOf(rules)) {
+    if (br.input == byte && br.test != rules::Test::kAlways) return true;
+  }
+  return false;
+}
+
+// A byte that the block tables do not mark as touched by its neighbours gives its usual output
+// whatever the neighbours are; every neighbourhood of the bytes with conditions, and a few of the
+// others.
+TEST(BlockTables, UsualOutputHoldsWhereNoNeighbourCanChangeIt) {
+  const std::string few = std::string("\0 a'yY\xE0\xFF\x98", 9);
+  for (RuleSet rules :
+       {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
+    const detail::BlockTables& t = detail::CompiledPass(rules).blocks;
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool all = Conditional(rules, b);
+      for (unsigned p = 0; p < 256; ++p) {
+        if (!all && few.find(static_cast<char>(p)) == std::string::npos) continue;
+        for (unsigned n = 0; n < 256; ++n) {
+          if (!all && few.find(static_cast<char>(n)) == std::string::npos) continue;
+          if ((t.needPrev[b] & t.inPrev[p]) != 0 || (t.needNext[b] & t.inNext[n]) != 0) continue;
+          for (unsigned n2 : {0u, 0x27u, 0x61u, 0xE0u}) {
+            const rules::Context at{static_cast<uint8_t>(p), static_cast<uint8_t>(b),
+                                    static_cast<uint8_t>(n), static_cast<uint8_t>(n2), false};
+            const rules::Output o = rules::Apply(rules, at);
+            ASSERT_EQ(o.size, t.size[b]) << b << " after " << p << " before " << n;
+            if (o.size > 0) {
+              ASSERT_EQ(static_cast<uint8_t>(o.bytes[0]), t.out0[b]) << b;
+            }
+            if (o.size > 1) {
+              ASSERT_EQ(static_cast<uint8_t>(o.bytes[1]), t.out1[b]) << b;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+struct KernelCase {
+  VectorWidth kernel;
+  RuleSet rules;
+};
+
+void PrintTo(const KernelCase& c, std::ostream* os) {
+  *os << "kernel " << static_cast<int>(c.kernel) << " rules " << static_cast<int>(c.rules);
+}
+
+class Kernel : public ::testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!detail::WidthSupported(GetParam().kernel)) GTEST_SKIP() << "not on this processor";
+  }
+  void ExpectScalar(std::string_view text) {
+    ASSERT_EQ(Convert(GetParam().kernel, GetParam().rules, text),
+              Convert(VectorWidth::kScalar, GetParam().rules, text))
+        << "length " << text.size();
+  }
+  // Text of the rule set's own letters, as the kernels mostly see.
+  std::string Prose(size_t size) {
+    return GetParam().rules == CyrillicToLatin ? UzbekCyrillicSample(size) : UzbekLatinSample(size);
+  }
+};
+
+TEST_P(Kernel, RandomTextsMatchTheScalarPass) {
+  std::mt19937 random(11);
+  // Bytes drawn from the letters with conditions, those that trigger them, and everything else.
+  std::string letters =
+      std::string("yYoOaAeEcChHsSuU' \0\n", 20) + "\xC5\xE5\xD7\xD8\xDE\xDF\xA8\x80\x81\x9D\x90";
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    const bool anyByte = round % 2 == 0;
+    for (size_t i = 0; i < length; ++i) {
+      text += anyByte && random() % 3 == 0 ? static_cast<char>(random())
+                                           : letters[random() % letters.size()];
+    }
+    ExpectScalar(text);
+  }
+  ExpectScalar(Prose(1 << 16));
+}
+
+TEST_P(Kernel, EveryByteAtEveryPositionOfABlock) {
+  std::string text = Prose(200);
+  for (size_t at = 0; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectScalar(text);
+    }
+    text[at] = kept;
+  }
+}
+
+TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
+  const std::string prose = Prose(400);
+  const std::string conditional = std::string(400, 'y') + std::string(400, '\xD8');
+  for (size_t length = 0; length <= 300; ++length) {
+    ExpectScalar(std::string_view(prose).substr(0, length));
+    ExpectScalar(std::string_view(conditional)
+                     .substr(GetParam().rules == CyrillicToLatin ? 400 : 0, length));
+  }
+}
+
+std::vector<KernelCase> AllKernelCases() {
+  std::vector<KernelCase> cases;
+  for (VectorWidth kernel : {VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+    for (RuleSet rules :
+         {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
+      cases.push_back({kernel, rules});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Kernel, ::testing::ValuesIn(AllKernelCases()));
+
+}  // namespace
+}  // namespace zoriven

@@ -1,0 +1,333 @@
+// Block-at-a-time helpers of the UTF-8 edge. The tables come from the edge's own code page tables
+// (kCp1251OfLowChar and the UTF-8 form of every byte by AppendUtf8) when first used, so they
+// follow whatever those tables hold.
+#include "utf8_blocks.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "simd_x86.h"
+#include "unicode_edge.h"
+
+namespace zoriven::detail {
+namespace {
+
+#if ZORIVEN_X86_KERNELS
+
+using namespace x86;
+
+// For each lead byte of a two-byte sequence whose characters the code page has any of, the byte of
+// each of its 64 characters (the stand-in where the code page has none).
+struct Lead {
+  uint8_t lead;
+  uint8_t bytes[64];
+};
+
+const std::vector<Lead>& DecodeTables() {
+  static const std::vector<Lead> tables = [] {
+    std::vector<Lead> t;
+    for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+      Lead l{};
+      l.lead = static_cast<uint8_t>(lead);
+      bool any = false;
+      for (unsigned k = 0; k < 64; ++k) {
+        const char b = kCp1251OfLowChar[((lead & 0x1Fu) << 6) | k];
+        l.bytes[k] = static_cast<uint8_t>(b);
+        any |= b != kStandIn;
+      }
+      if (any) t.push_back(l);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Appends the originals of the stand-ins that end the two-byte sequences at the lanes of `lanes`
+// (lane k is p[k]).
+inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char32_t>& foreign) {
+  for (; lanes != 0; lanes &= lanes - 1) {
+    const size_t k = static_cast<size_t>(__builtin_ctzll(lanes));
+    foreign.push_back(((p[k - 1] & 0x1Fu) << 6) | (p[k] & 0x3Fu));
+  }
+}
+
+// How many lanes of a block of `width` decode at once: up to the first that is neither ASCII nor
+// part of a whole two-byte sequence, and never ending on a lead byte. p[-1] ends a sequence, so a
+// continuation byte needs its lead in the block.
+inline size_t TakenLanes(uint64_t ascii, uint64_t lead, uint64_t cont, uint64_t contNext,
+                         unsigned width) {
+  const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  const uint64_t bad = ~(ascii | (lead & contNext) | (cont & (lead << 1))) & all;
+  size_t take = bad == 0 ? width : static_cast<size_t>(__builtin_ctzll(bad));
+  if (take > 0 && ((lead >> (take - 1)) & 1)) --take;  // a sequence that goes on past the block
+  return take;
+}
+
+inline uint64_t Below(size_t lanes) {
+  return lanes >= 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
+}
+
+ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char*& wOut,
+                                std::deque<char32_t>& foreign) {
+  const std::vector<Lead>& tables = DecodeTables();
+  const __m512i standIn = _mm512_set1_epi8(kStandIn);
+  const __m512i lead0 = _mm512_set1_epi8(static_cast<char>(0xC2));
+  const __m512i leadCount = _mm512_set1_epi8(0x1E);
+  const __m512i contLimit = _mm512_set1_epi8(-64);  // below it (signed): 0x80..0xBF
+  char* w = wOut;
+  while (n - i > 64) {
+    const __m512i x = _mm512_loadu_si512(p + i);
+    const uint64_t ascii = ~_mm512_movepi8_mask(x);
+    if (ascii == ~uint64_t{0}) {  // ASCII: as it is
+      _mm512_storeu_si512(w, x);
+      w += 64;
+      i += 64;
+      continue;
+    }
+    const __m512i before = _mm512_loadu_si512(p + i - 1);
+    const __m512i after = _mm512_loadu_si512(p + i + 1);
+    const uint64_t cont = _mm512_cmplt_epi8_mask(x, contLimit);
+    const uint64_t lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount);
+    const size_t take = TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), 64);
+    __m512i mapped = standIn;
+    for (const Lead& l : tables) {
+      const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
+      if (of != 0) {
+        mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
+      }
+    }
+    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(cont & Below(take), mapped, standIn), foreign);
+    const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
+    const uint64_t keep = (ascii | cont) & Below(take);
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
+    w += __builtin_popcountll(keep);
+    i += take;
+    if (take < 63) break;  // something else ahead: the careful code takes it
+  }
+  wOut = w;
+  return i;
+}
+
+ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*& wOut,
+                              std::deque<char32_t>& foreign) {
+  const std::vector<Lead>& tables = DecodeTables();
+  const uint64_t* shuffles = PackingShuffles();
+  const __m256i standIn = _mm256_set1_epi8(kStandIn);
+  const __m256i lead0 = _mm256_set1_epi8(static_cast<char>(0xC2));
+  const __m256i leadLast = _mm256_set1_epi8(0x1D);
+  const __m256i contLimit = _mm256_set1_epi8(-64);  // below it (signed): 0x80..0xBF
+  const __m256i low6 = _mm256_set1_epi8(0x3F);
+  char* w = wOut;
+  while (n - i > 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const auto ascii = ~static_cast<uint32_t>(_mm256_movemask_epi8(x));
+    if (ascii == ~uint32_t{0}) {  // ASCII: as it is
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
+      w += 32;
+      i += 32;
+      continue;
+    }
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i contLanes = _mm256_cmpgt_epi8(contLimit, x);
+    const auto cont = static_cast<uint32_t>(_mm256_movemask_epi8(contLanes));
+    const auto contNext =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(contLimit, after)));
+    const __m256i sinceLead = _mm256_sub_epi8(x, lead0);
+    const auto lead = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(sinceLead, leadLast), sinceLead)));
+    const size_t take = TakenLanes(ascii, lead, cont, contNext, 32);
+    const __m256i index = _mm256_and_si256(x, low6);
+    __m256i mapped = standIn;
+    for (const Lead& l : tables) {
+      const __m256i of = _mm256_and_si256(
+          _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(l.lead))), contLanes);
+      if (_mm256_movemask_epi8(of) == 0) continue;
+      __m256i bytes = _mm256_setzero_si256();
+      for (unsigned q = 0; q < 4; ++q) {
+        bytes = _mm256_or_si256(
+            bytes, _mm256_shuffle_epi8(Piece256(l.bytes + 16 * q), PieceIndex(index, q)));
+      }
+      mapped = _mm256_blendv_epi8(mapped, bytes, of);
+    }
+    const auto standIns =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, standIn)));
+    KeepStandIns(p + i, standIns & cont & Below(take), foreign);
+    const __m256i out = _mm256_blendv_epi8(x, mapped, x);  // ASCII lanes keep their byte
+    Pack32(out, static_cast<uint32_t>((ascii | cont) & Below(take)), shuffles, w);
+    i += take;
+    if (take < 31) break;  // something else ahead: the careful code takes it
+  }
+  wOut = w;
+  return i;
+}
+
+// The UTF-8 form of every byte of the code page, split for the kernels: the first two bytes and
+// how many there are, or 3 for the characters of three bytes and more and for the stand-in byte,
+// which are written one at a time. For the AVX2 kernel the same in pieces of 16 by
+// the byte's high half, the first byte XOR the byte and the size XOR 1, so that a piece left out
+// (ASCII) reads as zero.
+struct EncodeTables {
+  uint8_t first[256], second[256], size[256];
+  struct Piece {
+    unsigned high;
+    uint8_t first[16], second[16], size[16];
+  };
+  std::vector<Piece> pieces;
+};
+
+const EncodeTables& EncodeTablesOf() {
+  static const EncodeTables tables = [] {
+    EncodeTables t{};
+    std::deque<char32_t> none;
+    for (unsigned b = 0; b < 256; ++b) {
+      std::string utf8;
+      AppendUtf8(std::string(1, static_cast<char>(b)), none, utf8);
+      const bool short2 = utf8.size() <= 2 && static_cast<char>(b) != kStandIn;
+      t.size[b] = static_cast<uint8_t>(short2 ? utf8.size() : 3);
+      t.first[b] = static_cast<uint8_t>(utf8[0]);
+      t.second[b] = utf8.size() > 1 ? static_cast<uint8_t>(utf8[1]) : 0;
+    }
+    for (unsigned high = 0; high < 16; ++high) {
+      EncodeTables::Piece piece{};
+      piece.high = high;
+      bool any = false;
+      for (unsigned low = 0; low < 16; ++low) {
+        const unsigned b = high << 4 | low;
+        piece.first[low] = static_cast<uint8_t>(t.first[b] ^ b);
+        piece.second[low] = t.second[b];
+        piece.size[low] = static_cast<uint8_t>(t.size[b] ^ 1);
+        any |= (piece.first[low] | piece.second[low] | piece.size[low]) != 0;
+      }
+      if (any) t.pieces.push_back(piece);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Writes the byte that stopped a block (a stand-in, or a character of three bytes or more) the
+// careful way.
+inline void PutOther(unsigned char c, std::deque<char32_t>& foreign, char*& w) {
+  std::string one;  // at most four bytes: no allocation
+  const char byte = static_cast<char>(c);
+  AppendUtf8(std::string_view(&byte, 1), foreign, one);
+  std::memcpy(w, one.data(), one.size());
+  w += one.size();
+}
+
+ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
+                                std::deque<char32_t>& foreign) {
+  const EncodeTables& t = EncodeTablesOf();
+  const Table512 first = Load512(t.first), second = Load512(t.second), size = Load512(t.size);
+  const __m512i three = _mm512_set1_epi8(3);
+  char* w = wOut;
+  size_t i = 0;
+  while (n - i >= 64) {
+    const __m512i x = _mm512_loadu_si512(s + i);
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    if (high == 0) {  // ASCII: as it is
+      _mm512_storeu_si512(w, x);
+      w += 64;
+      i += 64;
+      continue;
+    }
+    const __m512i sz = Lookup512(size, x, high);
+    const uint64_t other = _mm512_cmpeq_epi8_mask(sz, three);
+    const size_t take = other == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(other));
+    PutPairs512(Lookup512(first, x, high), Lookup512(second, x, high),
+                _mm512_maskz_mov_epi8(Below(take), sz), w);
+    i += take;
+    if (take < 64) PutOther(s[i++], foreign, w);
+  }
+  wOut = w;
+  return i;
+}
+
+ZORIVEN_AVX2 size_t Encode256(const unsigned char* s, size_t n, char*& wOut,
+                              std::deque<char32_t>& foreign) {
+  const EncodeTables& t = EncodeTablesOf();
+  const uint64_t* shuffles = PackingShuffles();
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  const __m256i three = _mm256_set1_epi8(3);
+  const __m256i lanes =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  char* w = wOut;
+  size_t i = 0;
+  while (n - i >= 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_movemask_epi8(x) == 0) {  // ASCII: as it is
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
+      w += 32;
+      i += 32;
+      continue;
+    }
+    __m256i a = zero, b = zero, sz = zero;
+    for (const EncodeTables::Piece& piece : t.pieces) {
+      const __m256i at = PieceIndex(x, piece.high);
+      a = _mm256_or_si256(a, _mm256_shuffle_epi8(Piece256(piece.first), at));
+      b = _mm256_or_si256(b, _mm256_shuffle_epi8(Piece256(piece.second), at));
+      sz = _mm256_or_si256(sz, _mm256_shuffle_epi8(Piece256(piece.size), at));
+    }
+    a = _mm256_xor_si256(a, x);
+    sz = _mm256_xor_si256(sz, one);
+    const auto other = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(sz, three)));
+    const size_t take = other == 0 ? 32 : static_cast<size_t>(__builtin_ctz(other));
+    const __m256i taken = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(take)), lanes);
+    PutPairs256(a, b, _mm256_and_si256(sz, taken), shuffles, w);
+    i += take;
+    if (take < 32) PutOther(s[i++], foreign, w);
+  }
+  wOut = w;
+  return i;
+}
+
+#endif  // ZORIVEN_X86_KERNELS
+
+}  // namespace
+
+size_t AsciiRun(const char* s, size_t n) {
+  size_t i = 0;
+#if ZORIVEN_X86_KERNELS && defined(__SSE2__)
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int high = _mm_movemask_epi8(v);
+    if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#endif
+  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
+  if (!WidthSupported(width)) return nullptr;
+  switch (width) {
+#if ZORIVEN_X86_KERNELS
+    case VectorWidth::kAvx2:
+      return Decode256;
+    case VectorWidth::kAvx512:
+      return Decode512;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
+Utf8EncodeBlocks Utf8EncodeKernel(VectorWidth width) {
+  if (!WidthSupported(width)) return nullptr;
+  switch (width) {
+#if ZORIVEN_X86_KERNELS
+    case VectorWidth::kAvx2:
+      return Encode256;
+    case VectorWidth::kAvx512:
+      return Encode512;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace zoriven::detail

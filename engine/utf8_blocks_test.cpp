@@ -1,0 +1,243 @@
+// The block kernels of the UTF-8 edge against its careful code. Fed one byte at a time, the
+// decoder and the encoder never have a block to hand to a kernel, so that is the reference: each
+// kernel on its own, and the edge with the widest kernel on whole texts, must give the same
+// verdict, error offset, text and stand-ins.
+#include "utf8_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+
+#include "sample_text.h"
+#include "unicode_edge.h"
+
+namespace zoriven {
+namespace {
+
+struct Decoded {
+  bool valid;
+  uint64_t errorOffset;
+  std::string text;
+  std::deque<char32_t> foreign;
+
+  bool operator==(const Decoded& o) const {
+    return valid == o.valid &&
+           (valid ? text == o.text && foreign == o.foreign : errorOffset == o.errorOffset);
+  }
+};
+
+Decoded Decode(std::string_view utf8, size_t piece) {
+  Utf8Decoder decoder;
+  Decoded d{true, 0, {}, {}};
+  for (size_t at = 0; at < utf8.size() && d.valid; at += piece) {
+    d.valid = decoder.Decode(utf8.substr(at, piece), d.text, d.foreign);
+  }
+  if (d.valid) d.valid = decoder.Finish();
+  d.errorOffset = decoder.ErrorOffset();
+  return d;
+}
+
+void ExpectDecodesAsCareful(std::string_view utf8) {
+  const Decoded careful = Decode(utf8, 1);
+  const Decoded whole = Decode(utf8, utf8.size() + 1);
+  ASSERT_TRUE(whole == careful) << "valid " << whole.valid << " / " << careful.valid << ", offset "
+                                << whole.errorOffset << " / " << careful.errorOffset;
+}
+
+std::string Encode(std::string_view cp1251, std::deque<char32_t> foreign, size_t piece) {
+  std::string out;
+  for (size_t at = 0; at < cp1251.size(); at += piece) {
+    AppendUtf8(cp1251.substr(at, piece), foreign, out);
+  }
+  return out;
+}
+
+// UTF-8 Uzbek prose: Cyrillic letters, ASCII, letters Windows-1251 lacks, quotes and dashes.
+std::string Prose(size_t bytes) {
+  std::string utf8;
+  std::deque<char32_t> none;
+  AppendUtf8(UzbekCyrillicSample(bytes), none, utf8);
+  return utf8 + "қ ғ ҳ ʻ “” — 😀 ";
+}
+
+// Pieces of every kind the decoder meets: ASCII, two-byte letters with and without a byte in the
+// code page (the first and last two-byte characters among them), longer sequences, and broken
+// ones.
+const char* const kPieces[] = {"a",      " ",        "\n",       "б",    "Я",    "ё",
+                               "қ",      "ʻ",        "«",        "—",    "“",    "😀",
+                               "\x80",   "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80",
+                               "\u0080", "\u07FF"};
+
+TEST(Utf8Blocks, DecodeMatchesTheCarefulDecoderOnRandomTexts) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    const size_t pieces = random() % 300;
+    // Mostly letters; now and then something odd, more often in some rounds than in others.
+    const unsigned odd = 1 + random() % 40;
+    for (size_t k = 0; k < pieces; ++k) {
+      const size_t pick = random() % odd == 0 ? random() % std::size(kPieces) : random() % 7;
+      text += kPieces[pick];
+    }
+    ExpectDecodesAsCareful(text);
+  }
+  ExpectDecodesAsCareful(Prose(1 << 16));
+}
+
+TEST(Utf8Blocks, DecodeEveryByteAtEveryPositionOfABlock) {
+  std::string text = Prose(300);
+  for (size_t at = 0; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectDecodesAsCareful(text);
+    }
+    text[at] = kept;
+  }
+}
+
+TEST(Utf8Blocks, EncodeMatchesTheCarefulEncoder) {
+  std::mt19937 random(9);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    for (size_t i = 0; i < length; ++i) {
+      text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
+    }
+    std::deque<char32_t> foreign;
+    for (char c : text) {
+      if (c == kStandIn && random() % 2 == 0) foreign.push_back(U'қ' + (random() % 2) * 0x1F000);
+    }
+    ASSERT_EQ(Encode(text, foreign, text.size() + 1), Encode(text, foreign, 1));
+  }
+  std::string text = UzbekCyrillicSample(300);
+  const std::deque<char32_t> foreign = {U'ғ', U'😀'};
+  for (size_t at = 0; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(Encode(text, foreign, text.size() + 1), Encode(text, foreign, 1)) << at;
+    }
+    text[at] = kept;
+  }
+}
+
+class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
+ protected:
+  void SetUp() override {
+    if (!detail::WidthSupported(GetParam())) GTEST_SKIP() << "not on this processor";
+  }
+  size_t Block() const { return GetParam() == detail::VectorWidth::kAvx512 ? 64 : 32; }
+
+  // The decode kernel from text[1] on (text[0] is ASCII) against the careful decoder on what the
+  // kernel took; where it stopped with more than a block left, something else must begin.
+  void ExpectDecodeKernel(std::string text) {
+    text[0] = 'x';
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out(text.size() + 1, '\0');
+    char* w = out.data();
+    std::deque<char32_t> foreign;
+    const size_t stop = detail::Utf8DecodeKernel(GetParam())(p, 1, text.size(), w, foreign);
+    ASSERT_GE(stop, 1u);
+    ASSERT_LE(stop, text.size());
+    out.resize(static_cast<size_t>(w - out.data()));
+    const Decoded careful = Decode(std::string_view(text).substr(1, stop - 1), 1);
+    ASSERT_TRUE(careful.valid) << "stopped inside a sequence, at " << stop;
+    ASSERT_EQ(out, careful.text);
+    ASSERT_EQ(foreign, careful.foreign);
+    if (text.size() - stop > Block()) {
+      const unsigned char b = p[stop];
+      const bool shortSequence =
+          b < 0x80 || (b >= 0xC2 && b < 0xE0 && (p[stop + 1] & 0xC0) == 0x80);
+      ASSERT_FALSE(shortSequence) << "stopped early, at " << stop;
+    }
+  }
+
+  // The encode kernel against the careful encoder on what it took, which is all but less than a
+  // block.
+  void ExpectEncodeKernel(std::string_view text, const std::deque<char32_t>& foreign) {
+    std::string out(4 * text.size(), '\0');
+    char* w = out.data();
+    std::deque<char32_t> left = foreign;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t took = detail::Utf8EncodeKernel(GetParam())(s, text.size(), w, left);
+    ASSERT_LE(took, text.size());
+    ASSERT_LT(text.size() - took, Block());
+    out.resize(static_cast<size_t>(w - out.data()));
+    std::deque<char32_t> carefulLeft = foreign;
+    std::string careful;
+    for (char c : text.substr(0, took)) AppendUtf8(std::string_view(&c, 1), carefulLeft, careful);
+    ASSERT_EQ(out, careful);
+    ASSERT_EQ(left, carefulLeft);
+  }
+};
+
+TEST_P(Utf8Kernel, DecodesRandomTextsAsTheCarefulDecoder) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 600; ++round) {
+    std::string text = "x";
+    const size_t pieces = random() % 300;
+    const unsigned odd = 1 + random() % 40;
+    for (size_t k = 0; k < pieces; ++k) {
+      const size_t pick = random() % odd == 0 ? random() % std::size(kPieces) : random() % 7;
+      text += kPieces[pick];
+    }
+    ExpectDecodeKernel(text);
+  }
+  ExpectDecodeKernel(Prose(1 << 16));
+}
+
+TEST_P(Utf8Kernel, DecodesEveryByteAtEveryPositionAsTheCarefulDecoder) {
+  std::string text = Prose(300);
+  for (size_t at = 1; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectDecodeKernel(text);
+    }
+    text[at] = kept;
+  }
+}
+
+TEST_P(Utf8Kernel, EncodesAsTheCarefulEncoder) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    for (size_t i = 0; i < length; ++i) {
+      text += random() % 4 == 0 ? static_cast<char>(random()) : static_cast<char>('a' + i % 26);
+    }
+    std::deque<char32_t> foreign;
+    for (char c : text) {
+      if (c == kStandIn && random() % 2 == 0) foreign.push_back(U'😀');
+    }
+    ExpectEncodeKernel(text, foreign);
+  }
+  std::string text = UzbekCyrillicSample(300);
+  for (size_t at = 0; at < 140; ++at) {
+    const char kept = text[at];
+    for (unsigned b = 0; b < 256; ++b) {
+      text[at] = static_cast<char>(b);
+      ExpectEncodeKernel(text, {U'ғ'});
+    }
+    text[at] = kept;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Utf8Kernel,
+                         ::testing::Values(detail::VectorWidth::kAvx2,
+                                           detail::VectorWidth::kAvx512));
+
+TEST(Utf8Blocks, AsciiRunStopsAtTheFirstByteAbove0x7F) {
+  std::string text(100, 'a');
+  for (size_t at = 0; at <= text.size(); ++at) {
+    std::string t = text;
+    if (at < t.size()) t[at] = '\x80';
+    EXPECT_EQ(detail::AsciiRun(t.data(), t.size()), at);
+  }
+}
+
+}  // namespace
+}  // namespace zoriven
