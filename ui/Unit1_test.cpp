@@ -594,9 +594,13 @@ TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
   EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"ХАТ"));
   ASSERT_NE(TextOf(h_.output), L"HAT");
 
+  // A byte order mark at the start stays in front of the output, once, as with the classic rules.
+  Invoke([] { Form1->RichEdit1.SetText(L"\uFEFFХАТ"); });
+  EXPECT_TRUE(OutputBecomes(L"\uFEFF" + Official(zoriven::CyrillicToLatin, L"ХАТ")));
+
   EXPECT_TRUE(ClickItem());
   EXPECT_FALSE(OfficialChecked());
-  EXPECT_TRUE(OutputBecomes(L"HAT"));
+  EXPECT_TRUE(OutputBecomes(L"\uFEFFHAT"));
   EXPECT_FALSE(Closed());
 }
 
