@@ -71,6 +71,7 @@ void TControl::CreateControl(const ControlArgs& args, const wchar_t* className, 
   hwnd_ = CreateWindowOrThrow(spec);
   BindObject(hwnd_, this);
   ::SetWindowSubclass(hwnd_, SubclassProc, kSubclassId, 0);
+  Prepare();
   font_.Create(args.font);
   SetFont(font_.Handle(), false);
 }

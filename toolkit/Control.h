@@ -43,6 +43,8 @@ class TControl : public TObject, public CWindow {
   // Makes the window, binds it to this object and gives it its font. Throws Error.
   void CreateControl(const ControlArgs& args, const wchar_t* className, DWORD style,
                      DWORD exStyle = 0);
+  // Called once the window exists, before anything else (its font first) is sent to it.
+  virtual void Prepare() {}
   // Messages to the control's own window before its class sees them; true when handled.
   virtual bool HandleMessage(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/, LRESULT& /*result*/) {
     return false;

@@ -16,8 +16,6 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   CreateControl(args, RICHEDIT_CLASSW,
                 ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL,
                 WS_EX_CLIENTEDGE);
-  // Plain text: one font and colour for all of it, pasted text comes in without its formatting.
-  Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
   const FontDesc& desc = font_.Desc();
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
@@ -37,6 +35,12 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   Send(EM_SETEVENTMASK, 0, extra.changeEvents ? ENM_CHANGE : 0);
   shown_.clear();
   Remember();
+}
+
+void TRichEdit::Prepare() {
+  // Plain text: one font and colour for all of it. The box takes the mode only while it is
+  // empty and has done nothing: setting the font first would leave it a rich text box.
+  Send(EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
 }
 
 void TRichEdit::GetText(std::wstring& into) const {
@@ -174,7 +178,7 @@ bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (wp != VK_ESCAPE) return false;
+      if (wp != VK_ESCAPE) return HandleEditMessage(msg, wp, lp, result);
       result = 0;  // Escape in a box does nothing
       return true;
     case WM_CHAR:
@@ -182,7 +186,7 @@ bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = 0;
       return true;
     default:
-      return false;
+      return HandleEditMessage(msg, wp, lp, result);
   }
 }
 

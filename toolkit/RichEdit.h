@@ -16,6 +16,10 @@ struct RichEditArgs {
 
 // A multi-line Unicode rich edit box holding plain text in one font and colour. Word wrap on,
 // scroll bars when needed, Enter breaks the line, Tab leaves the box, Escape does nothing.
+// The box does its own clipboard work, as plain Unicode text only (the control's own would
+// bring in formatting and leave bytes after the text), and has a context menu (right click,
+// Shift+F10, the menu key) with Undo, Cut, Copy, Paste, Delete and Select all
+// (RichEditEditing.cpp).
 class TRichEdit : public TControl {
  public:
   void Create(const ControlArgs& args, const RichEditArgs& extra);
@@ -35,14 +39,45 @@ class TRichEdit : public TControl {
   // end does not jump back to its top.
   void ReplaceText(std::wstring_view text);
 
+  // Empties the box as one step that Ctrl+Z (Undo) takes back. An empty box stays as it is.
+  void Clear();
+
+  // The editing commands of the keyboard and the context menu.
+  bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
+  bool CanUndo() const { return !ReadOnly() && Send(EM_CANUNDO) != 0; }
+  bool HasSelection() const;
+  // The selected text, line breaks as CR LF.
+  std::wstring SelectedText() const;
+  // Copy puts exactly the selected text on the clipboard; Cut also removes it (undoably), and
+  // does nothing in a read-only box; Paste replaces the selection with the clipboard's plain
+  // text, whatever its length, as one step Undo takes back. Nothing happens without a selection
+  // (copy, cut, delete) or without text on the clipboard (paste).
+  void CopySelection();
+  void CutSelection();
+  void Paste();
+  void DeleteSelection();
+  void SelectAll();
+  void Undo();
+  // Opens the context menu at `at` (screen coordinates) and carries out what is chosen.
+  void ShowContextMenu(POINT at);
+
   TNotifyEvent OnChange;
 
   bool HandleCommand(WORD code) override;
 
  protected:
+  void Prepare() override;
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
+  // Clipboard keys, the context menu and the clipboard messages; true when handled.
+  bool HandleEditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  // Where the menu opens when asked for by the keyboard: at the caret, inside the box.
+  POINT MenuPointAtCaret() const;
+  // Replaces the selection with `text` (CR LF or any other line breaks) as one undoable step.
+  void ReplaceSelection(std::wstring_view text);
+  // The length of the text as the box counts it (a line break is one character).
+  LONG BoxLength() const;
   // The text the box holds, from the copy of the last text the layer put in when the user has
   // not changed it since, otherwise read from the box.
   const std::wstring& Current();

@@ -8,7 +8,8 @@ pkgs=(
   cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   hyperfine icu-devtools strace                    # benchmarks (uconv for scale); fsync tests
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
-  xvfb xdotool x11-utils imagemagick               # headless GUI tests
+  fonts-dejavu-core fonts-freefont-ttf              # every Uzbek letter in the window under Wine
+  xvfb xdotool xclip x11-utils imagemagick         # headless GUI tests, screenshot
 )
 
 missing=()

@@ -23,5 +23,7 @@ fi
 # A Wine prefix of its own, made once.
 prefix=${ZORIVEN_WINEPREFIX:-$HOME/.local/share/zoriven/wine}
 [[ -d $prefix/drive_c ]] || tools/wine-session.sh init "$prefix"
+# A prefix made by an earlier version gets the fonts that draw every Uzbek letter.
+tools/wine-session.sh fonts "$prefix"
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
 exec wine "$exe"

@@ -4,9 +4,9 @@
 #   tools/screenshot.sh BUILD_DIR OUT.png
 #
 # Starts BUILD_DIR/app/zoriven.exe under Wine (its own prefix, in Xvfb, through
-# tools/wine-session.sh), waits for the window to be drawn, picks "Lotin -----> Kiril" with the
-# mouse, types "Salom dunyo" into the input box with xdotool, and saves the window's part of the
-# screen to OUT.png (imagemagick's import). The program is stopped at the end.
+# tools/wine-session.sh), waits for the window to be drawn, pastes Uzbek text with the letters
+# Windows-1251 lacks into the input box (xclip, then Ctrl+V with xdotool), and saves the window's
+# part of the screen to OUT.png (imagemagick's import). The program is stopped at the end.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -70,14 +70,16 @@ wait_drawn "$empty"
 # Wine's default theme lie between the window's outer corner and its client area.
 client() { echo "$((origin_x + win_x + 4 + $1)) $((origin_y + win_y + 23 + $2))"; }
 
-# Latin to Cyrillic: the lower radio button (group box at 24,410; the button at 12,38 in it).
-read -r x y < <(client $((24 + 12 + 40)) $((410 + 38 + 8)))
-xdotool mousemove "$x" "$y" click 1
-# Into the input box, then type.
+# Into the input box, then paste Uzbek text through the X clipboard (typing it with xdotool
+# loses characters while it remaps keys), in the direction checked at start, Cyrillic to Latin:
+# a line of Cyrillic with the four letters Windows-1251 lacks (ў қ ғ ҳ), and a line of Latin with
+# its two apostrophe letters (ʻ ʼ).
 read -r x y < <(client $((24 + 130)) $((40 + 60)))
 xdotool mousemove "$x" "$y" click 1
 sleep 0.3
-xdotool type --delay 60 'Salom dunyo'
+printf 'Ўзбекистон қишлоқлари: ғалла, ҳаво\nOʻzbekiston, maʼno, gʻalla' |
+  xclip -selection clipboard -loops 1
+xdotool key ctrl+v
 before=$(region)
 # Move the mouse away, so no pointer or hover effect is in the picture.
 xdotool mousemove $((origin_x + 1000)) $((origin_y + 700))

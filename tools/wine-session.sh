@@ -2,6 +2,8 @@
 # Wine environment for running zoriven's Windows tests on Linux.
 #
 #   wine-session.sh init PREFIX            create a fresh Wine prefix
+#   wine-session.sh fonts PREFIX           map the window's fonts in an existing prefix
+#                                          (done by init; nothing when done before)
 #   wine-session.sh run PREFIX CMD [ARG..] run CMD inside a Wine session
 #
 # `run` recreates PREFIX, starts Xvfb when $DISPLAY is unset, keeps one
@@ -17,11 +19,46 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 die() { echo "wine-session.sh: $*" >&2; exit 2; }
 
+# The fonts the window asks for, drawn with fonts that have every letter of Uzbek text
+# (Cyrillic with Ў Қ Ғ Ҳ, Latin with ʻ ʼ): Wine's stand-ins for them (Liberation) lack some,
+# and Wine's rich edit does not fall back to another font as Windows' does. FreeSerif and
+# FreeSans (fonts-freefont-ttf) have the widths of Times New Roman and of Arial, so the texts
+# fit the controls as laid out; DejaVu Sans (fonts-dejavu-core) is about as wide as Comic Sans
+# MS. Comic Sans MS and Times New Roman are replaced only where they are not installed;
+# MS Sans Serif is always substituted, since fonts-wine's bitmap font of that name has no
+# Cyrillic.
+fonts_stamp=.zoriven-fonts-2
+font_settings() {
+  cat <<'REG'
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Comic Sans MS"="DejaVu Sans"
+"Times New Roman"="FreeSerif"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Sans Serif"="FreeSans"
+REG
+}
+
+# Adds the font settings to a prefix made before they existed.
+map_fonts() {
+  local prefix=$1 reg
+  export WINEPREFIX=$prefix
+  reg=$prefix/zoriven-fonts.reg
+  { echo REGEDIT4; font_settings; } >"$reg"
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 || die "regedit failed"
+  rm -f "$reg"
+  # No waiting for the wineserver to end (it may be serving a running program): the settings
+  # are live in it for the next program, and it writes them to disk when it ends.
+  touch "$prefix/$fonts_stamp"
+}
+
 # Registry settings every test run relies on:
 # - a virtual desktop, so windows live in one root window of a fixed size
 #   and do not depend on the X server or a window manager;
 # - no crash dialog, so a crashing test fails at once instead of waiting
-#   for a click.
+#   for a click;
+# - the window's fonts (above).
 init_prefix() {
   local prefix=$1 reg
   rm -rf "$prefix"
@@ -41,8 +78,10 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
 REG
+  font_settings >>"$reg"
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 || die "regedit failed"
   rm -f "$reg"
+  touch "$prefix/$fonts_stamp"
   # Fonts: Debian's Wine does not pick up fonts-wine's TrueType fonts from
   # /usr/share/wine/fonts by itself (no Tahoma, and caption buttons drawn
   # as "0 1 r" without Marlett), so copy them into the prefix.
@@ -73,6 +112,10 @@ case ${1:-} in
   init)
     [[ $# -eq 2 ]] || die "usage: wine-session.sh init PREFIX"
     init_prefix "$(realpath -m "$2")" ;;
+  fonts)
+    [[ $# -eq 2 ]] || die "usage: wine-session.sh fonts PREFIX"
+    prefix=$(realpath -m "$2")
+    [[ -f $prefix/$fonts_stamp ]] || map_fonts "$prefix" ;;
   run)
     [[ $# -ge 3 ]] || die "usage: wine-session.sh run PREFIX CMD [ARG...]"
     prefix=$(realpath -m "$2"); shift 2
@@ -90,5 +133,5 @@ case ${1:-} in
     status=0
     "$@" || status=$?
     exit "$status" ;;
-  *) die "usage: wine-session.sh init|run PREFIX ..." ;;
+  *) die "usage: wine-session.sh init|fonts|run PREFIX ..." ;;
 esac

@@ -69,6 +69,9 @@ void TForm1::Create() {
   toolkit::RichEditArgs input;
   input.background = COLOR_INFOBK;
   input.changeEvents = true;
+  // Any paste comes in whole: the box's default limit for typing (32,767 characters) would cut
+  // a longer text without a word.
+  input.textLimit = 0x7FFFFFFE;
   RichEdit1.Create(Child(Args(L"", {24, 40, 261, 361}, kInputFont)), input);
 
   toolkit::RichEditArgs output;
@@ -137,7 +140,8 @@ void TForm1::ConvertByOfficialRules() {
 
 void TForm1::BitBtn2Click(toolkit::TObject* /*Sender*/) {
   // Emptying a non-empty input raises its change event: the (empty) conversion runs first.
-  RichEdit1.SetText(L"");
+  // Ctrl+Z in the input takes the emptying back, and the input is converted again.
+  RichEdit1.Clear();
   RichEdit2.SetText(L"");
   RichEdit1.SetFocus();
 }

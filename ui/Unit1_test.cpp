@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <richedit.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Gdi.h"
 #include "official.h"
 #include "testing.h"
 
@@ -156,6 +158,30 @@ class MainWindow : public ::testing::Test {
   HWND Focus() const { return toolkit::testing::FocusIn(ui_.ThreadId()); }
 
   bool Closed() const { return ui_.Ended(); }
+
+  // The visible menu (context menu or system menu) of the window's thread, or null.
+  HWND OpenMenu() const {
+    HWND menu = ::FindWindowW(L"#32768", nullptr);
+    return menu && ::IsWindowVisible(menu) &&
+                   ::GetWindowThreadProcessId(menu, nullptr) == ui_.ThreadId()
+               ? menu
+               : nullptr;
+  }
+
+  // A click of the left (or right) mouse button at a point of the screen.
+  void Click(POINT at, bool right = false) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT click[3]{};
+    for (INPUT& in : click) {
+      in.type = INPUT_MOUSE;
+      in.mi.dx = at.x * 65535 / (width - 1);
+      in.mi.dy = at.y * 65535 / (height - 1);
+      in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    click[1].mi.dwFlags |= right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    click[2].mi.dwFlags |= right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    Send({click[0], click[1], click[2]});
+  }
   // Waits for the program's end; its exit code.
   int ExitCode() {
     EXPECT_TRUE(ui_.Ended(kWaitMs)) << "the program did not end";
@@ -436,34 +462,12 @@ class RulesSwitch : public MainWindow {
     return (::GetMenuState(SystemMenu(), kOfficialRulesCommand, MF_BYCOMMAND) & MF_CHECKED) != 0;
   }
 
-  // The window's open menu, or null.
-  HWND OpenMenu() const {
-    HWND menu = ::FindWindowW(L"#32768", nullptr);
-    return menu && ::IsWindowVisible(menu) &&
-                   ::GetWindowThreadProcessId(menu, nullptr) == ui_.ThreadId()
-               ? menu
-               : nullptr;
-  }
   bool MenuOpens() {
     return WaitFor([this] { return OpenMenu() != nullptr; });
   }
   // Waits for the menu to close and for the command it posted to be handled.
   bool MenuCloses() {
     return WaitFor([this] { return OpenMenu() == nullptr; }) && Settle();
-  }
-
-  void Click(POINT at) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT click[3]{};
-    for (INPUT& in : click) {
-      in.type = INPUT_MOUSE;
-      in.mi.dx = at.x * 65535 / (width - 1);
-      in.mi.dy = at.y * 65535 / (height - 1);
-      in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    }
-    click[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    click[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    Send({click[0], click[1], click[2]});
   }
 
   // The point of the title bar that opens the system menu (the icon at its left).
@@ -604,6 +608,16 @@ TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
   EXPECT_FALSE(Closed());
 }
 
+// Compares two long texts, reporting only where they first differ (EXPECT_EQ's report of two
+// long strings is too big).
+::testing::AssertionResult SameText(const std::wstring& got, const std::wstring& expected) {
+  const auto wrong = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  if (wrong.first == got.end() && wrong.second == expected.end())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "lengths " << got.size() << " and " << expected.size()
+                                       << ", first difference at " << (wrong.first - got.begin());
+}
+
 // Text from a file saved with a byte order mark starts with U+FEFF: the mark stays in front of
 // the output and the text starts after it ("е" at the start of a text is "ye").
 TEST_F(MainWindow, PastedByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
@@ -651,10 +665,7 @@ TEST_F(MainWindow, LongestInputGivesItsWholeOutput) {
     expected += L"\r\n";
   }
   EXPECT_EQ(output.size(), 80800u);
-  // Compared here rather than by EXPECT_EQ, whose report of two long strings is too big.
-  const auto wrong = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
-  EXPECT_TRUE(wrong.first == output.end() && wrong.second == expected.end())
-      << "first difference at " << (wrong.first - output.begin());
+  EXPECT_TRUE(SameText(output, expected));
 }
 
 TEST_F(MainWindow, SettingTheSameTextRaisesNoChange) {
@@ -693,6 +704,515 @@ bool HasStopIcon(HWND box) {
   bool found = false;
   ::EnumChildWindows(box, FindStopIcon, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// The font a control draws its text in: a rich edit box's default character format, the font
+// of any other control.
+LOGFONTW FontOfControl(HWND control) {
+  LOGFONTW font{};
+  wchar_t cls[32] = L"";
+  ::GetClassNameW(control, cls, 32);
+  if (::lstrcmpiW(cls, RICHEDIT_CLASSW) != 0) {
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    return font;
+  }
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  ::SendMessageW(control, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+  font.lfHeight = -toolkit::testing::Scaled(::MulDiv(format.yHeight, 96, 1440));
+  font.lfWeight = (format.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+  font.lfCharSet = format.bCharSet;
+  ::lstrcpynW(font.lfFaceName, format.szFaceName, LF_FACESIZE);
+  return font;
+}
+
+// Every letter of Uzbek text, Cyrillic and Latin, has a glyph in each font the window draws
+// text in (under Wine, in the fonts the prefix maps those names to).
+TEST_F(MainWindow, WindowFontsHaveEveryUzbekLetter) {
+  const std::wstring letters =
+      L"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЪЭЮЯЎҚҒҲабвгдеёжзийклмнопрстуфхцчшъэюяўқғҳ"
+      L"ABDEFGHIJKLMNOPQRSTUVXYZabdefghijklmnopqrstuvxyzʻʼ‘’'";
+  HDC dc = ::GetDC(nullptr);
+  for (HWND control : {h_.input, h_.output, h_.label1, h_.convert, h_.exit, h_.latinToCyrillic}) {
+    const LOGFONTW asked = FontOfControl(control);
+    ASSERT_NE(asked.lfFaceName[0], L'\0');
+    const toolkit::GdiObject<HFONT> font(::CreateFontIndirectW(&asked));
+    const toolkit::Selected selected(dc, font.Get());
+    wchar_t face[LF_FACESIZE] = L"";
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    std::vector<WORD> glyphs(letters.size());
+    ::GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS);
+    std::wstring missing;
+    for (size_t i = 0; i < letters.size(); ++i)
+      if (glyphs[i] == 0xFFFF) missing += letters[i];
+    EXPECT_EQ(missing, L"") << "in " << testing::PrintToString(std::wstring(asked.lfFaceName))
+                            << " (drawn with " << testing::PrintToString(std::wstring(face))
+                            << ") of " << testing::PrintToString(TextOf(control));
+  }
+  ::ReleaseDC(nullptr, dc);
+}
+
+// ---- Editing: clipboard, plain text, undo, the context menu.
+
+// A clipboard's CF_UNICODETEXT as another program gets it: every UTF-16 unit of the block
+// (GlobalSize of the handle), the NUL and whatever follows it included.
+struct ClipboardBlock {
+  bool present = false;
+  size_t bytes = 0;
+  std::wstring units;
+};
+
+ClipboardBlock ReadClipboard() {
+  ClipboardBlock block;
+  if (!WaitFor([] { return ::OpenClipboard(nullptr) != FALSE; })) return block;
+  if (HGLOBAL data = ::GetClipboardData(CF_UNICODETEXT)) {
+    block.present = true;
+    block.bytes = ::GlobalSize(data);
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      block.units.assign(units, block.bytes / sizeof(wchar_t));
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return block;
+}
+
+// The block a copy of `text` must leave: the text, one NUL, nothing after it.
+ClipboardBlock Exactly(const std::wstring& text) {
+  return {true, (text.size() + 1) * sizeof(wchar_t), text + L'\0'};
+}
+
+bool operator==(const ClipboardBlock& a, const ClipboardBlock& b) {
+  return a.present == b.present && a.bytes == b.bytes && a.units == b.units;
+}
+
+void PrintTo(const ClipboardBlock& block, std::ostream* os) {
+  *os << (block.present ? "" : "no text, ") << block.bytes << " bytes:";
+  for (wchar_t unit : block.units) *os << ' ' << std::hex << static_cast<unsigned>(unit);
+  *os << std::dec;
+}
+
+// A context menu as it shows: each item's caption and whether it can be chosen.
+struct MenuItem {
+  std::wstring caption;
+  bool enabled;
+  bool operator==(const MenuItem& other) const {
+    return caption == other.caption && enabled == other.enabled;
+  }
+};
+
+class Editing : public MainWindow {
+ protected:
+  // Puts `text` (and, when given, a format and its bytes) on the clipboard, as another program
+  // would; done on the window's thread, whose helper window then owns the clipboard.
+  void SetClipboard(const std::wstring& text, UINT otherFormat = 0, const std::string& bytes = {}) {
+    Invoke([&] {
+      ASSERT_TRUE(::OpenClipboard(h_.form));
+      ::EmptyClipboard();
+      auto put = [](UINT format, const void* data, size_t size) {
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+        std::memcpy(::GlobalLock(block), data, size);
+        ::GlobalUnlock(block);
+        ::SetClipboardData(format, block);
+      };
+      if (otherFormat) put(otherFormat, bytes.c_str(), bytes.size() + 1);
+      put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+      ::CloseClipboard();
+    });
+  }
+
+  // Opens the context menu with Shift+F10 and returns its window.
+  HWND ShowMenu() {
+    Press(VK_F10, {VK_SHIFT});
+    HWND menu = nullptr;
+    WaitFor([&] { return (menu = OpenMenu()) != nullptr; });
+    return menu;
+  }
+
+  std::vector<MenuItem> ItemsOf(HWND menuWindow) const {
+    std::vector<MenuItem> items;
+    auto menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if (state & MF_SEPARATOR) continue;
+      wchar_t caption[64] = L"";
+      ::GetMenuStringW(menu, static_cast<UINT>(i), caption, 64, MF_BYPOSITION);
+      items.push_back({caption, (state & (MF_GRAYED | MF_DISABLED)) == 0});
+    }
+    return items;
+  }
+
+  // Presses `key` in the open menu and waits until the menu has closed and its command is done.
+  void Choose(WORD key) {
+    Press(key);
+    ASSERT_TRUE(WaitFor([this] { return OpenMenu() == nullptr; }));
+    ASSERT_TRUE(Settle());
+  }
+
+  // Types two lines of Cyrillic into the input; the output holds them in Latin.
+  void TypeTwoLines() {
+    Type(L"Йўл");
+    Press(VK_RETURN);
+    Type(L"кўча");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(TextOf(h_.input), L"Йўл\r\nкўча");
+    ASSERT_EQ(TextOf(h_.output), L"Yo'l\r\nko'cha");
+  }
+};
+
+TEST_F(Editing, BoxesArePlainTextAndTheInputHasNoTypingLimit) {
+  for (HWND box : {h_.input, h_.output}) {
+    EXPECT_EQ(::SendMessageW(box, EM_GETTEXTMODE, 0, 0),
+              TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE);
+    EXPECT_GE(static_cast<DWORD>(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+  }
+}
+
+enum class Box { Input, Output };
+enum class Selection { All, FirstLine };
+enum class Action { CtrlC, CtrlInsert, WmCopy, MenuCopy, CtrlX, ShiftDelete, WmCut, MenuCut };
+
+struct ClipboardCase {
+  const char* name;
+  Box box;
+  Selection selection;
+  Action action;
+};
+
+void PrintTo(const ClipboardCase& row, std::ostream* os) { *os << row.name; }
+
+class CopyAndCut : public Editing, public ::testing::WithParamInterface<ClipboardCase> {};
+
+// Exactly the selected text goes onto the clipboard, line breaks as CR LF, even with the box's
+// closing paragraph mark selected (Ctrl+A); a cut takes it out of the box, and Ctrl+Z puts it
+// back.
+TEST_P(CopyAndCut, PutExactlyTheSelectedText) {
+  const ClipboardCase& c = GetParam();
+  TypeTwoLines();
+  SetClipboard(L"before");
+  const HWND box = c.box == Box::Input ? h_.input : h_.output;
+  const std::wstring text = TextOf(box);
+  if (c.box == Box::Output) Tab(1);
+  ASSERT_EQ(Focus(), box);
+  if (c.selection == Selection::All) {
+    Press('A', {VK_CONTROL});
+  } else {
+    Press(VK_HOME, {VK_CONTROL});
+    Press(VK_END, {VK_SHIFT});
+  }
+  ASSERT_TRUE(Settle());
+  const std::wstring selected =
+      c.selection == Selection::All ? text : text.substr(0, text.find(L'\r'));
+  const std::wstring rest = c.selection == Selection::All ? L"" : text.substr(selected.size());
+
+  bool cut = false;
+  switch (c.action) {
+    case Action::CtrlC:
+      Press('C', {VK_CONTROL});
+      break;
+    case Action::CtrlInsert:
+      Press(VK_INSERT, {VK_CONTROL});
+      break;
+    case Action::WmCopy:
+      ::SendMessageW(box, WM_COPY, 0, 0);
+      break;
+    case Action::MenuCopy:
+      ASSERT_NE(ShowMenu(), nullptr);
+      Choose('N');
+      break;
+    case Action::CtrlX:
+      Press('X', {VK_CONTROL});
+      cut = true;
+      break;
+    case Action::ShiftDelete:
+      Press(VK_DELETE, {VK_SHIFT});
+      cut = true;
+      break;
+    case Action::WmCut:
+      ::SendMessageW(box, WM_CUT, 0, 0);
+      cut = true;
+      break;
+    case Action::MenuCut:
+      ASSERT_NE(ShowMenu(), nullptr);
+      Choose('K');
+      cut = true;
+      break;
+  }
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(ReadClipboard(), Exactly(selected));
+  EXPECT_EQ(TextOf(box), cut ? rest : text);
+  // A cut from the input converts what is left.
+  const std::wstring converted = L"Yo'l\r\nko'cha";
+  if (c.box == Box::Input) {
+    EXPECT_EQ(TextOf(h_.output), !cut ? converted : rest.empty() ? L"" : L"\r\nko'cha");
+  }
+  if (!cut) return;
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(box), text);
+  EXPECT_EQ(TextOf(h_.output), converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyAndCut,
+    ::testing::Values(
+        ClipboardCase{"CtrlCInput", Box::Input, Selection::All, Action::CtrlC},
+        ClipboardCase{"CtrlCOutput", Box::Output, Selection::All, Action::CtrlC},
+        ClipboardCase{"CtrlInsertInputLine", Box::Input, Selection::FirstLine, Action::CtrlInsert},
+        ClipboardCase{"CtrlInsertOutput", Box::Output, Selection::All, Action::CtrlInsert},
+        ClipboardCase{"WmCopyInput", Box::Input, Selection::All, Action::WmCopy},
+        ClipboardCase{"WmCopyOutputLine", Box::Output, Selection::FirstLine, Action::WmCopy},
+        ClipboardCase{"MenuCopyInput", Box::Input, Selection::All, Action::MenuCopy},
+        ClipboardCase{"MenuCopyOutputLine", Box::Output, Selection::FirstLine, Action::MenuCopy},
+        ClipboardCase{"CtrlXInput", Box::Input, Selection::All, Action::CtrlX},
+        ClipboardCase{"CtrlXOutputLine", Box::Output, Selection::FirstLine, Action::CtrlX},
+        ClipboardCase{"ShiftDeleteInputLine", Box::Input, Selection::FirstLine,
+                      Action::ShiftDelete},
+        ClipboardCase{"ShiftDeleteOutput", Box::Output, Selection::All, Action::ShiftDelete},
+        ClipboardCase{"WmCutInput", Box::Input, Selection::All, Action::WmCut},
+        ClipboardCase{"WmCutOutputLine", Box::Output, Selection::FirstLine, Action::WmCut},
+        ClipboardCase{"MenuCutInputLine", Box::Input, Selection::FirstLine, Action::MenuCut},
+        ClipboardCase{"MenuCutOutput", Box::Output, Selection::All, Action::MenuCut}),
+    [](const ::testing::TestParamInfo<ClipboardCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Editing, ReadOnlyBoxCopiesButNeitherCutsNorPastes) {
+  TypeTwoLines();
+  ::SendMessageW(h_.input, EM_SETREADONLY, TRUE, 0);
+  SetClipboard(L"before");
+  Press('A', {VK_CONTROL});
+  Press('X', {VK_CONTROL});
+  Press(VK_DELETE, {VK_SHIFT});
+  ASSERT_TRUE(Settle());
+  ::SendMessageW(h_.input, WM_CUT, 0, 0);
+  EXPECT_EQ(TextOf(h_.input), L"Йўл\r\nкўча");
+  EXPECT_EQ(ReadClipboard(), Exactly(L"before"));
+  Press('V', {VK_CONTROL});
+  Press(VK_INSERT, {VK_SHIFT});
+  ASSERT_TRUE(Settle());
+  ::SendMessageW(h_.input, WM_PASTE, 0, 0);
+  EXPECT_EQ(TextOf(h_.input), L"Йўл\r\nкўча");
+  Press('C', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(ReadClipboard(), Exactly(L"Йўл\r\nкўча"));
+}
+
+// 200 KB of text in lines of every length from 0 to 199 characters, so CR LF pairs fall on every
+// side of any block boundary of a paste done in pieces; it arrives exactly, past the control's
+// default limit of 32,767 characters, by each paste key.
+TEST_F(Editing, LongPasteArrivesExactly) {
+  std::wstring text, converted;
+  for (int line = 0; text.size() < 100000; ++line) {
+    for (int i = 0; i < line % 200; ++i) {
+      text += i % 2 ? L'а' : L'ш';
+      converted += i % 2 ? L"a" : L"sh";
+    }
+    text += L"\r\n";
+    converted += L"\r\n";
+  }
+  SetClipboard(text);
+  for (const auto& keys :
+       std::vector<std::pair<WORD, WORD>>{{'V', VK_CONTROL}, {VK_INSERT, VK_SHIFT}, {0, 0}}) {
+    Press('A', {VK_CONTROL});
+    Press(VK_DELETE);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(TextOf(h_.input), L"");
+    const DWORD start = ::GetTickCount();
+    if (keys.first)
+      Press(keys.first, {keys.second});
+    else
+      ::SendMessageW(h_.input, WM_PASTE, 0, 0);
+    ASSERT_TRUE(Settle());
+    std::printf("paste of %zu characters: %lu ms\n", text.size(),
+                static_cast<unsigned long>(::GetTickCount() - start));
+    EXPECT_TRUE(SameText(TextOf(h_.input), text));
+    EXPECT_TRUE(SameText(TextOf(h_.output), converted));
+  }
+  // One step back takes the whole paste out.
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"");
+}
+
+// Formatted text comes in as its plain text, in the box's own font and colour, with no line
+// break added.
+TEST_F(Editing, RichTextPastesAsPlainText) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}{\\colortbl;\\red0\\green128\\blue0;}"
+      "\\f0\\cf1\\i\\fs48 Yashil\\par matn\\par}";
+  Type(L"ab");
+  Press(VK_LEFT);
+  ASSERT_TRUE(Settle());
+  SetClipboard(L"Yashil\r\nmatn", ::RegisterClipboardFormatW(L"Rich Text Format"), rtf);
+  Press('V', {VK_CONTROL});
+  Type(L"x");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"aYashil\r\nmatnxb");
+  EXPECT_EQ(TextOf(h_.output), L"aYashil\r\nmatnxb");
+
+  // All of the text in one format: the box's.
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  Press('A', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  ::SendMessageW(h_.input, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  const DWORD uniform = CFM_FACE | CFM_COLOR | CFM_ITALIC | CFM_BOLD | CFM_SIZE;
+  EXPECT_EQ(format.dwMask & uniform, uniform);
+  EXPECT_EQ(std::wstring(format.szFaceName), L"Comic Sans MS");
+  EXPECT_EQ(format.crTextColor, RGB(255, 0, 0));
+  EXPECT_EQ(format.dwEffects & (CFE_ITALIC | CFE_BOLD), static_cast<DWORD>(CFE_BOLD));
+
+  // A copy of it offers plain text only.
+  Press('C', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(ReadClipboard(), Exactly(L"aYashil\r\nmatnxb"));
+  EXPECT_FALSE(::IsClipboardFormatAvailable(::RegisterClipboardFormatW(L"Rich Text Format")));
+}
+
+// Copying everything from the output and pasting it into the emptied input gives the same
+// text, with no line break added.
+TEST_F(Editing, OutputCopiedIntoTheInputGainsNoLineBreak) {
+  TypeTwoLines();
+  Tab(1);
+  Press('A', {VK_CONTROL});
+  Press('C', {VK_CONTROL});
+  Tab(-1);
+  Press('A', {VK_CONTROL});
+  Press('V', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"Yo'l\r\nko'cha");
+  EXPECT_EQ(TextOf(h_.output), L"Yo'l\r\nko'cha");
+}
+
+// How the clearing is asked for: the number of Tab presses from the input to the control, and
+// the key pressed there.
+struct ClearCase {
+  const char* name;
+  int tabs;
+  WORD key;
+};
+
+void PrintTo(const ClearCase& row, std::ostream* os) { *os << row.name; }
+
+class UndoClear : public Editing, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(UndoClear, BringsTheInputBackConverted) {
+  Type(L"Салом");
+  Press(VK_RETURN);
+  Type(L"дунё");
+  ASSERT_TRUE(Settle());
+  Tab(GetParam().tabs);
+  Press(GetParam().key);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(clearClicks_, 1);
+  ASSERT_EQ(TextOf(h_.input), L"");
+  ASSERT_EQ(TextOf(h_.output), L"");
+  ASSERT_EQ(Focus(), h_.input);
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.input), L"Салом\r\nдунё");
+  EXPECT_EQ(TextOf(h_.output), L"Salom\r\ndunyo");
+  // Typing goes on where the user left off, and a second Ctrl+Z takes that typing back.
+  Type(L"!");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"Salom\r\ndunyo!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UndoClear,
+                         ::testing::Values(ClearCase{"ClearButton", 2, VK_RETURN},
+                                           ClearCase{"EscapeOnConvert", -1, VK_ESCAPE},
+                                           ClearCase{"EscapeOnRadio", 4, VK_ESCAPE}),
+                         [](const ::testing::TestParamInfo<ClearCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The menu's captions, and which items apply: Undo after a change, Cut/Copy/Delete with a
+// selection, Paste with text on the clipboard, Select all unless all is selected.
+TEST_F(Editing, ContextMenuItemsApplyAsTheyShould) {
+  Invoke([] {
+    ::OpenClipboard(nullptr);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+  });
+  auto items = [](bool undo, bool cut, bool copy, bool paste, bool del, bool all) {
+    return std::vector<MenuItem>{{L"&Bekor qilish", undo}, {L"&Kesib olish", cut},
+                                 {L"&Nusxa olish", copy},  {L"&Qo'yish", paste},
+                                 {L"&O'chirish", del},     {L"&Hammasini belgilash", all}};
+  };
+  auto shown = [this](HWND menu) {
+    std::vector<MenuItem> got = menu ? ItemsOf(menu) : std::vector<MenuItem>{};
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([this] { return OpenMenu() == nullptr; }));
+    return got;
+  };
+
+  // An empty box, nothing on the clipboard.
+  EXPECT_EQ(shown(ShowMenu()), items(false, false, false, false, false, false));
+  // Text typed, the caret at its end; text on the clipboard.
+  Type(L"salom");
+  SetClipboard(L"x");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shown(ShowMenu()), items(true, false, false, true, false, true));
+  // Part of it selected, menu by the menu key.
+  Press(VK_LEFT, {VK_SHIFT});
+  ASSERT_TRUE(Settle());
+  Press(VK_APPS);
+  HWND menu = nullptr;
+  WaitFor([&] { return (menu = OpenMenu()) != nullptr; });
+  EXPECT_EQ(shown(menu), items(true, true, true, true, true, true));
+  // All of it selected.
+  Press('A', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shown(ShowMenu()), items(true, true, true, true, true, false));
+  // Read-only: only copying and selecting.
+  ::SendMessageW(h_.input, EM_SETREADONLY, TRUE, 0);
+  Press(VK_END);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shown(ShowMenu()), items(false, false, false, false, false, true));
+  Press(VK_HOME, {VK_SHIFT});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shown(ShowMenu()), items(false, false, true, false, false, false));
+  ::SendMessageW(h_.input, EM_SETREADONLY, FALSE, 0);
+
+  // The output box, opened by a right click into it.
+  RECT box;
+  ::GetWindowRect(h_.output, &box);
+  Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, true);
+  menu = nullptr;
+  WaitFor([&] { return (menu = OpenMenu()) != nullptr; });
+  EXPECT_EQ(Focus(), h_.output);
+  EXPECT_EQ(shown(menu), items(false, false, false, true, false, true));
+}
+
+// Each command of the menu, chosen by its underlined letter.
+TEST_F(Editing, ContextMenuCommandsDoWhatTheySay) {
+  Type(L"салом");
+  Press(VK_LEFT);
+  Press(VK_LEFT, {VK_SHIFT});
+  Press(VK_LEFT, {VK_SHIFT});
+  ASSERT_TRUE(Settle());
+  ASSERT_NE(ShowMenu(), nullptr);
+  Choose('K');  // cut "ло"
+  EXPECT_EQ(TextOf(h_.input), L"сам");
+  EXPECT_EQ(TextOf(h_.output), L"sam");
+  EXPECT_EQ(ReadClipboard(), Exactly(L"ло"));
+  Press(VK_END);
+  ASSERT_NE(ShowMenu(), nullptr);
+  Choose('Q');  // paste
+  EXPECT_EQ(TextOf(h_.input), L"самло");
+  EXPECT_EQ(TextOf(h_.output), L"samlo");
+  ASSERT_NE(ShowMenu(), nullptr);
+  Choose('B');  // undo the paste
+  EXPECT_EQ(TextOf(h_.input), L"сам");
+  EXPECT_EQ(TextOf(h_.output), L"sam");
+  ASSERT_NE(ShowMenu(), nullptr);
+  Choose('H');  // select all
+  ASSERT_NE(ShowMenu(), nullptr);
+  Choose('O');  // delete
+  EXPECT_EQ(TextOf(h_.input), L"");
+  EXPECT_EQ(TextOf(h_.output), L"");
+  EXPECT_EQ(ReadClipboard(), Exactly(L"ло"));  // deleting leaves the clipboard alone
 }
 
 TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {

@@ -196,9 +196,11 @@ int main(int argc, char** argv) {
       {"(c) one paragraph, Cyrillic->Latin", Prose(32000, true, 0), false, cyrillic, keystrokes},
       {"(c) one paragraph of 40,000, Cyrillic->Latin", Prose(40000, true, 0), false, cyrillic,
        keystrokes},
-      {"(d) lines of <=72, Cyrillic->Latin, official", Prose(32000, true, 72), false, cyrillic,
+      {"(d) 100,000 in lines of <=72, Cyrillic->Latin", Prose(100000, true, 72), false, cyrillic,
+       keystrokes},
+      {"(e) lines of <=72, Cyrillic->Latin, official", Prose(32000, true, 72), false, cyrillic,
        keystrokes, true},
-      {"(e) lines of <=72, Latin->Cyrillic, official", Prose(32000, false, 72), true, latin,
+      {"(f) lines of <=72, Latin->Cyrillic, official", Prose(32000, false, 72), true, latin,
        keystrokes, true},
   };
   std::printf("%-48s %6s %5s   %-26s    %s\n", "", "", "", "keystroke -> output text, ms",

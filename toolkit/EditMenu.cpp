@@ -1,0 +1,36 @@
+#include "EditMenu.h"
+
+namespace toolkit {
+
+EditCommand TrackEditMenu(const EditMenuArgs& args) {
+  Menu menu(::CreatePopupMenu());
+  if (!menu.Get()) return EditCommand::None;
+  struct Item {
+    EditCommand command;
+    const wchar_t* caption;
+    bool enabled;
+  };
+  const Item items[] = {
+      {EditCommand::Undo, L"&Bekor qilish", args.canUndo},
+      {EditCommand::None, nullptr, false},
+      {EditCommand::Cut, L"&Kesib olish", args.canCut},
+      {EditCommand::Copy, L"&Nusxa olish", args.canCopy},
+      {EditCommand::Paste, L"&Qo'yish", args.canPaste},
+      {EditCommand::Delete, L"&O'chirish", args.canDelete},
+      {EditCommand::None, nullptr, false},
+      {EditCommand::SelectAll, L"&Hammasini belgilash", args.canSelectAll},
+  };
+  for (const Item& item : items) {
+    const BOOL added = item.caption
+                           ? ::AppendMenuW(menu.Get(), MF_STRING | (item.enabled ? 0 : MF_GRAYED),
+                                           static_cast<UINT_PTR>(item.command), item.caption)
+                           : ::AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
+    if (!added) return EditCommand::None;
+  }
+  const BOOL chosen = ::TrackPopupMenu(
+      menu.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      args.at.x, args.at.y, 0, args.owner, nullptr);
+  return static_cast<EditCommand>(chosen);
+}
+
+}  // namespace toolkit

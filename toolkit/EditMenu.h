@@ -1,0 +1,45 @@
+// The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, in Uzbek.
+#pragma once
+
+#include <windows.h>
+
+namespace toolkit {
+
+// Owns a menu, as GdiObject owns a GDI object: destroys it (and its submenus) with the holder.
+class Menu {
+ public:
+  Menu() = default;
+  explicit Menu(HMENU menu) : menu_(menu) {}
+  ~Menu() { Reset(); }
+  Menu(const Menu&) = delete;
+  Menu& operator=(const Menu&) = delete;
+
+  HMENU Get() const { return menu_; }
+  void Reset(HMENU menu = nullptr) {
+    if (menu_) ::DestroyMenu(menu_);
+    menu_ = menu;
+  }
+
+ private:
+  HMENU menu_ = nullptr;
+};
+
+// The commands of the menu; None when it was closed without a choice.
+enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll };
+
+// Where the menu opens and which of its items apply (the others are greyed).
+struct EditMenuArgs {
+  HWND owner = nullptr;  // the box; must belong to the calling thread
+  POINT at{0, 0};        // screen coordinates of the menu's top left corner
+  bool canUndo = false;
+  bool canCut = false;
+  bool canCopy = false;
+  bool canPaste = false;
+  bool canDelete = false;
+  bool canSelectAll = false;
+};
+
+// Shows the menu and returns the command chosen, once the menu has closed.
+EditCommand TrackEditMenu(const EditMenuArgs& args);
+
+}  // namespace toolkit
