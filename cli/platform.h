@@ -2,7 +2,7 @@
 // Windows implementation turns them into UTF-16 (and back for its command line), so any name
 // the system allows can be used. Each system has its own implementation file:
 // platform_posix.cpp and platform_windows.cpp, which also hold the system's entry point (main,
-// wmain) that calls Main (cli.h).
+// wmain) that calls Main (cli.h); what they share is in platform_common.cpp.
 #pragma once
 
 #include <cstdio>
@@ -46,6 +46,16 @@ void AbandonOutput(PendingOutput& out);
 
 // The text of a C library error number.
 std::string ErrorText(int errnum);
+
+// Shared by the two implementations (platform_common.cpp).
+
+// The first half of CommitOutput: flushes the output, puts a temporary file's data on the disk
+// (SyncToDisk) and closes the file. On failure: "write error: ..." in `why`, the temporary file
+// removed (AbandonOutput), false.
+bool FlushAndClose(PendingOutput& out, std::string& why);
+
+// Writes a file's data through to the disk (fsync, _commit); false with errno set on failure.
+bool SyncToDisk(FILE* file);
 
 // Writes a message to standard error (on a Windows console as Unicode).
 void WriteDiagnostic(const std::string& message);

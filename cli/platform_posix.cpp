@@ -292,23 +292,9 @@ bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why
 }
 
 bool CommitOutput(PendingOutput& out, std::string& why) {
-  errno = 0;
-  bool ok = std::fflush(out.file) == 0 && !std::ferror(out.file);
-  // The data reaches the disk before the file takes the destination's place (one sync per
-  // output), so a power cut leaves the old file or the new one, never an empty one.
-  if (ok && !out.tempPath.empty() && !out.inPlace) ok = fsync(fileno(out.file)) == 0;
-  int error = errno;
-  if (std::fclose(out.file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  out.file = nullptr;
-  if (!ok) {
-    why = "write error: " + ErrorText(error);
-    AbandonOutput(out);
-    return false;
-  }
+  if (!FlushAndClose(out, why)) return false;
   if (out.tempPath.empty()) return true;
+  bool ok = true;
 
   InterruptsBlocked blocked;  // the file is put in place whole, or not at all
   if (out.inPlace) {
@@ -341,9 +327,7 @@ void AbandonOutput(PendingOutput& out) {
   SetTempToRemove(std::string());
 }
 
-std::string ErrorText(int errnum) {
-  return errnum == 0 ? std::string("unknown error") : std::string(std::strerror(errnum));
-}
+bool SyncToDisk(FILE* file) { return fsync(fileno(file)) == 0; }
 
 void WriteDiagnostic(const std::string& message) {
   std::fwrite(message.data(), 1, message.size(), stderr);

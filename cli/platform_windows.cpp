@@ -15,41 +15,17 @@
 
 #include "cli.h"
 #include "platform.h"
+#include "unicode_edge.h"
 
 namespace zoriven::cli {
 namespace {
 
-void PutUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
+// UTF-16 to UTF-8, unpaired surrogates included.
 std::string Narrow(const wchar_t* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    char32_t ch = static_cast<char16_t>(s[i]);
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < n) {
-      const char32_t low = static_cast<char16_t>(s[i + 1]);
-      if (low >= 0xDC00 && low < 0xE000) {
-        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    PutUtf8(ch, out);
-  }
+  std::string out(4 * n, '\0');
+  char* w = out.data();
+  for (size_t i = 0; i < n; ++i) w = PutUtf8(Utf16At(s, n, i), w);
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 
@@ -73,12 +49,8 @@ std::wstring Widen(const std::string& s) {
       ch = 0xFFFD;
       size = 1;
     }
-    if (ch >= 0x10000) {
-      out += static_cast<wchar_t>(0xD800 + ((ch - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(ch);
-    }
+    wchar_t units[2];
+    out.append(units, PutUtf16(ch, units));
     i += size;
   }
   return out;
@@ -284,22 +256,9 @@ bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why
 }
 
 bool CommitOutput(PendingOutput& out, std::string& why) {
-  errno = 0;
-  bool ok = std::fflush(out.file) == 0 && !std::ferror(out.file);
-  // The data reaches the disk before the file takes the destination's place.
-  if (ok && !out.tempPath.empty() && !out.inPlace) ok = _commit(_fileno(out.file)) == 0;
-  int error = errno;
-  if (std::fclose(out.file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  out.file = nullptr;
-  if (!ok) {
-    why = "write error: " + ErrorText(error);
-    AbandonOutput(out);
-    return false;
-  }
+  if (!FlushAndClose(out, why)) return false;
   if (out.tempPath.empty()) return true;
+  bool ok = true;
 
   const std::wstring temp = Widen(out.tempPath);
   const std::wstring target = Widen(out.target);
@@ -350,9 +309,7 @@ void AbandonOutput(PendingOutput& out) {
   SetTempToRemove(std::wstring());
 }
 
-std::string ErrorText(int errnum) {
-  return errnum == 0 ? std::string("unknown error") : std::string(std::strerror(errnum));
-}
+bool SyncToDisk(FILE* file) { return _commit(_fileno(file)) == 0; }
 
 void WriteDiagnostic(const std::string& message) {
   // A console shows UTF-16 text whatever its code page; a file or pipe gets the UTF-8 bytes.

@@ -61,34 +61,6 @@ constexpr std::array<char, kLowChars> MakeLowChars() {
 
 constexpr std::array<char, kLowChars> kCp1251OfLowChar = MakeLowChars();
 
-namespace {
-
-// UTF-8 of every Windows-1251 byte: up to three bytes and the length in the last.
-struct Utf8Form {
-  char bytes[3];
-  uint8_t size;
-};
-
-const std::array<Utf8Form, 256>& Utf8Table() {
-  static const std::array<Utf8Form, 256> table = [] {
-    std::array<Utf8Form, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-      const char32_t ch = Cp1251ToUnicode(static_cast<uint8_t>(b));
-      if (ch < 0x80) {
-        t[b] = {{static_cast<char>(ch), 0, 0}, 1};
-      } else if (ch < 0x800) {
-        t[b] = {{static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F)), 0}, 2};
-      } else {
-        t[b] = {{static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (ch & 0x3F))},
-                3};
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
 char* PutUtf8(char32_t ch, char* w) {
   if (ch < 0x80) {
     *w++ = static_cast<char>(ch);
@@ -106,6 +78,28 @@ char* PutUtf8(char32_t ch, char* w) {
     *w++ = static_cast<char>(0x80 | (ch & 0x3F));
   }
   return w;
+}
+
+namespace {
+
+// UTF-8 of every Windows-1251 byte: up to three bytes and the length in the last.
+struct Utf8Form {
+  char bytes[3];
+  uint8_t size;
+};
+
+const std::array<Utf8Form, 256>& Utf8Table() {
+  static const std::array<Utf8Form, 256> table = [] {
+    std::array<Utf8Form, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const char32_t ch = Cp1251ToUnicode(static_cast<uint8_t>(b));
+      char bytes[4] = {};
+      const char* end = PutUtf8(ch, bytes);  // at most three: the code page stays below U+10000
+      t[b] = {{bytes[0], bytes[1], bytes[2]}, static_cast<uint8_t>(end - bytes)};
+    }
+    return t;
+  }();
+  return table;
 }
 
 // Decodes one sequence from p[0, avail): its length, 0 if it is a valid but incomplete start,

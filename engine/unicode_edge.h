@@ -40,6 +40,37 @@ inline char32_t Cp1251ToUnicode(uint8_t byte) {
 // The Windows-1251 byte of a character, or -1 if the code page has none.
 int UnicodeToCp1251(char32_t ch);
 
+// The encodings' own pieces, one implementation each for the window, the command line and the
+// edge itself.
+
+// Writes the UTF-8 form of a code point, up to four bytes (a lone surrogate in the three-byte
+// form of its value); returns the end.
+char* PutUtf8(char32_t ch, char* w);
+
+// The character that starts at s[i] of a UTF-16 text; `i` is left at its last unit. A surrogate
+// pair is one character, an unpaired surrogate is taken as it is.
+template <class Unit>
+char32_t Utf16At(const Unit* s, size_t n, size_t& i) {
+  const char32_t ch = static_cast<char16_t>(s[i]);
+  if (ch < 0xD800 || ch >= 0xDC00 || i + 1 >= n) return ch;
+  const char32_t low = static_cast<char16_t>(s[i + 1]);
+  if (low < 0xDC00 || low >= 0xE000) return ch;
+  ++i;
+  return 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// Writes a character as UTF-16, a surrogate pair past U+FFFF; returns the end.
+template <class Unit>
+Unit* PutUtf16(char32_t ch, Unit* w) {
+  if (ch >= 0x10000) {
+    *w++ = static_cast<Unit>(0xD800 + ((ch - 0x10000) >> 10));
+    *w++ = static_cast<Unit>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+  } else {
+    *w++ = static_cast<Unit>(ch);
+  }
+  return w;
+}
+
 // A text in Windows-1251 with the originals of its stand-ins, in order.
 struct EdgeText {
   Cp1251Text text;
@@ -55,18 +86,12 @@ void FromUtf16(std::basic_string_view<Unit> s, EdgeText& into) {
   into.text.resize(s.size());  // one byte per code unit at most
   char* w = into.text.data();
   for (size_t i = 0; i < s.size(); ++i) {
-    char32_t ch = static_cast<char16_t>(s[i]);
-    if (ch < kLowChars && kCp1251OfLowChar[ch] != kStandIn) {  // ASCII, Latin-1 signs, Cyrillic
-      *w++ = kCp1251OfLowChar[ch];
+    const char32_t unit = static_cast<char16_t>(s[i]);
+    if (unit < kLowChars && kCp1251OfLowChar[unit] != kStandIn) {  // ASCII, Latin-1 signs, Cyrillic
+      *w++ = kCp1251OfLowChar[unit];
       continue;
     }
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size()) {
-      const char32_t low = static_cast<char16_t>(s[i + 1]);
-      if (low >= 0xDC00 && low < 0xE000) {
-        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
+    const char32_t ch = Utf16At(s.data(), s.size(), i);
     const int byte = UnicodeToCp1251(ch);
     if (byte >= 0) {
       *w++ = static_cast<char>(byte);
@@ -93,12 +118,7 @@ void ToUtf16(std::string_view text, const std::vector<char32_t>& foreign,
       ch = foreign[next];
       next = next + 1 == foreign.size() ? 0 : next + 1;
     }
-    if (ch >= 0x10000) {
-      *w++ = static_cast<Unit>(0xD800 + ((ch - 0x10000) >> 10));
-      *w++ = static_cast<Unit>(0xDC00 + ((ch - 0x10000) & 0x3FF));
-    } else {
-      *w++ = static_cast<Unit>(ch);
-    }
+    w = PutUtf16(ch, w);
   }
   into.resize(static_cast<size_t>(w - into.data()));
 }
