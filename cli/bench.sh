@@ -18,11 +18,10 @@ mkdir -p "$work"
 trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/cyr1251.txt "$work"/latin1251.txt \
   "$work"/latin-official.txt "$work"/big.txt' EXIT
 
-# 100 MB of Cyrillic text; the Latin text is its conversion (any қ ғ ҳ left written the Latin
-# way), so it is about 100 MB too.
+# 100 MB of Cyrillic text; the Latin text is its conversion (қ ғ ҳ written q g' h), so it is
+# about 100 MB too.
 "$corpus" 100000000 >"$work/cyr.txt"
-"$corpus" 163000000 | "$zoriven" --to latin |
-  sed -e 's/қ/q/g; s/Қ/Q/g; s/ғ/gʻ/g; s/Ғ/Gʻ/g; s/ҳ/h/g; s/Ҳ/H/g' >"$work/latin.txt"
+"$corpus" 163000000 | "$zoriven" --to latin >"$work/latin.txt"
 # The same texts in Windows-1251, without the letters it lacks.
 iconv -c -f UTF-8 -t CP1251 "$work/cyr.txt" >"$work/cyr1251.txt" || true
 iconv -c -f UTF-8 -t CP1251 "$work/latin.txt" >"$work/latin1251.txt" || true

@@ -1,7 +1,8 @@
 // Fuzz entry point for the command line's conversion loop: inputs go through TextConverter in
 // pieces of input-chosen sizes, as a pipe delivers them, and two texts in a row through one
-// converter. The output must be the whole-text conversion (a byte order mark kept in front),
-// and an invalid text must be reported at the same offset however it was cut.
+// converter, by the classic or the official rules. The output must be the whole-text conversion (a
+// byte order mark kept in front), and an invalid text must be reported at the same offset however
+// it was cut.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "official.h"
 #include "text_converter.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
@@ -32,7 +34,7 @@ struct Expected {
   uint64_t errorOffset;
 };
 
-Expected Reference(RuleSet rules, bool utf8, std::string_view text) {
+Expected Reference(RuleSet rules, bool utf8, Spelling spelling, std::string_view text) {
   if (!utf8) return {true, Transliterate(rules, text), 0};
   Expected e{true, "", 0};
   uint64_t skipped = 0;
@@ -40,6 +42,13 @@ Expected Reference(RuleSet rules, bool utf8, std::string_view text) {
     e.out = std::string(kUtf8Bom);
     text.remove_prefix(kUtf8Bom.size());
     skipped = kUtf8Bom.size();
+  }
+  if (spelling == Spelling::kOfficial) {
+    OfficialStream official(rules, Apostrophe::kModifier);
+    if (!official.Feed(text, e.out) || !official.Finish(e.out)) {
+      return {false, "", skipped + official.ErrorOffset()};
+    }
+    return e;
   }
   Utf8Decoder decoder;
   Cp1251Text decoded;
@@ -100,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   const RuleSet rules = (flags & 1) ? CyrillicToLatin : LatinToCyrillic;
   const bool utf8 = (flags & 2) == 0;
+  // The official rules read Unicode only; the sizes' seed says which rules a UTF-8 text takes.
+  const Spelling spelling = utf8 && (data[1] & 0x80) ? Spelling::kOfficial : Spelling::kClassic;
   Sizes sizes(static_cast<uint32_t>(data[1]) << 8 | data[2]);
   std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
   // Two texts, split at an input-chosen place; the first may get a byte order mark in front.
@@ -108,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 4) first.insert(0, kUtf8Bom);
   const std::string_view second = rest.substr(split);
 
-  TextConverter converter(rules, utf8);
+  TextConverter converter(rules, utf8, spelling);
   for (const std::string_view text : {std::string_view(first), second}) {
-    const Expected want = Reference(rules, utf8, text);
+    const Expected want = Reference(rules, utf8, spelling, text);
     const Expected got = RunLoop(converter, text, sizes);
     Check(got.ok == want.ok);
     if (want.ok) {

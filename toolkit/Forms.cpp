@@ -42,6 +42,38 @@ bool RegisterUnitFinalization(void (*finalize)()) {
   return true;
 }
 
+// ---- TSystemMenuItem
+
+bool TSystemMenuItem::Create(TForm& form, UINT id, const wchar_t* caption) {
+  if (id == 0 || id >= 0xF000 || (id & 0xF) != 0) {
+    throw std::invalid_argument("system menu item id out of range");
+  }
+  HMENU menu = ::GetSystemMenu(form.Handle(), FALSE);
+  if (!menu) return false;
+  if (form.systemMenuItems_.empty() && !::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)) {
+    return false;
+  }
+  if (!::AppendMenuW(menu, MF_STRING | MF_UNCHECKED, id, caption)) return false;
+  form_ = form.Handle();
+  id_ = id;
+  form.systemMenuItems_.push_back(this);
+  return true;
+}
+
+bool TSystemMenuItem::Checked() const {
+  const UINT state = ::GetMenuState(::GetSystemMenu(form_, FALSE), id_, MF_BYCOMMAND);
+  return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
+}
+
+void TSystemMenuItem::SetChecked(bool checked) {
+  ::CheckMenuItem(::GetSystemMenu(form_, FALSE), id_,
+                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TSystemMenuItem::Click() {
+  if (OnClick) OnClick(this);
+}
+
 // ---- TForm
 
 void TForm::Create() {
@@ -124,6 +156,10 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       HandleClose();
       return 0;
     case WM_SYSCOMMAND:
+      if (TSystemMenuItem* item = SystemMenuItemFor(static_cast<UINT>(wp & 0xFFF0))) {
+        item->Click();
+        return 0;
+      }
       if (this == Application.MainForm() && (wp & 0xFFF0) == SC_MINIMIZE) {
         Application.Minimize();
         return 0;
@@ -136,6 +172,13 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+TSystemMenuItem* TForm::SystemMenuItemFor(UINT id) const {
+  for (TSystemMenuItem* item : systemMenuItems_) {
+    if (item->Id() == id) return item;
+  }
+  return nullptr;
 }
 
 LRESULT TForm::HandleActivate(WPARAM wp, LPARAM lp) {

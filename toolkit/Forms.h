@@ -23,6 +23,28 @@ struct FormArgs {
   int color = COLOR_BTNFACE;  // background, a system colour index
 };
 
+class TForm;
+
+// A checkable item of a form's system menu (Alt+Space, or the icon at the left of the title
+// bar), after a separator below the system's own items. Picking it raises OnClick; the handler
+// sets the check. The item lasts as long as the form's window.
+class TSystemMenuItem : public TObject {
+ public:
+  // `id` must be below 0xF000 with its low four bits zero: the system keeps the rest for its
+  // own commands and uses the low bits of WM_SYSCOMMAND.
+  bool Create(TForm& form, UINT id, const wchar_t* caption);
+  UINT Id() const { return id_; }
+  bool Checked() const;
+  void SetChecked(bool checked);
+  void Click();
+
+  TNotifyEvent OnClick;
+
+ private:
+  HWND form_ = nullptr;
+  UINT id_ = 0;
+};
+
 // A top-level window holding controls. It is not a dialog, but the message loop runs keys through
 // IsDialogMessage on it, so it answers DM_GETDEFID and keeps the default-button border right.
 // Controls keep their place and size when the form is resized; when the form is smaller than
@@ -59,6 +81,7 @@ class TForm : public TObject, public CWindow {
 
  private:
   friend class TApplication;
+  friend class TSystemMenuItem;
   static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleActivate(WPARAM wp, LPARAM lp);
   LRESULT HandleGetDefId();
@@ -70,11 +93,13 @@ class TForm : public TObject, public CWindow {
   SIZE ContentSize() const;
   TBitBtn* ButtonFor(HWND hwnd) const;
   TBitBtn* DefaultButton() const;
+  TSystemMenuItem* SystemMenuItemFor(UINT id) const;
 
   FormArgs args_;
   HWND lastFocus_ = nullptr;
   POINT scroll_{0, 0};
   bool inScrollUpdate_ = false;
+  std::vector<TSystemMenuItem*> systemMenuItems_;
 };
 
 class TApplication {

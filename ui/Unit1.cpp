@@ -1,6 +1,9 @@
 #include "Unit1.h"
 
 #include <string_view>
+#include <utility>
+
+#include "official.h"
 
 TForm1* Form1 = nullptr;
 
@@ -22,6 +25,9 @@ const FontDesc kButtonFont{L"Comic Sans MS", -16, false, kBlue};
 const FontDesc kExitFont{L"Comic Sans MS", -16, false, kRed};
 const FontDesc kGroupFont{L"MS Sans Serif", -13, false, kRed};
 const FontDesc kRadioFont{L"MS Sans Serif", -13, true, kBlack};
+
+// The system menu item's command: below 0xF000, low four bits zero.
+constexpr UINT kOfficialRulesCommand = 0x0100;
 
 ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontDesc& font) {
   ControlArgs args;
@@ -52,6 +58,7 @@ TForm1::TForm1() : TForm(Form1Args()) {
   BitBtn2.OnClick = [this](toolkit::TObject* sender) { BitBtn2Click(sender); };
   BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
   OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
+  OfficialRules1.OnClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
 }
 
 void TForm1::Create() {
@@ -87,12 +94,49 @@ void TForm1::Create() {
 
   Label1.Create(Child(Args(L"w - ы", {72, 8, 49, 24}, kHintFont)));
   Label2.Create(Child(Args(L"c - ц", {184, 8, 43, 24}, kHintFont)));
+
+  // Unchecked: the window starts with the classic rules.
+  OfficialRules1.Create(*this, kOfficialRulesCommand, L"Rasmiy &imlo (1995)");
 }
 
 // The window goes before the controls that handle its children's messages.
 TForm1::~TForm1() { DestroyHandle(); }
 
-void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) { zoriven::RunConversionRequest(*this); }
+void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) {
+  if (OfficialRules1.Checked()) {
+    ConvertByOfficialRules();
+  } else {
+    zoriven::RunConversionRequest(*this);
+  }
+}
+
+void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
+  OfficialRules1.SetChecked(!OfficialRules1.Checked());
+  BitBtn1Click(Sender);
+}
+
+// Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an
+// empty output; a byte order mark at the start stays in front of the output; the focus goes back
+// to the input.
+void TForm1::ConvertByOfficialRules() {
+  RichEdit1.GetText(input_);
+  const bool bom = !input_.empty() && input_[0] == kByteOrderMark;
+  officialInput_.assign(input_.begin() + (bom ? 1 : 0), input_.end());
+  officialOutput_.clear();
+  if (bom) officialOutput_ += static_cast<char16_t>(kByteOrderMark);
+  const std::pair<bool, zoriven::RuleSet> directions[] = {
+      {LatinToCyrillicChosen(), zoriven::LatinToCyrillic},
+      {CyrillicToLatinChosen(), zoriven::CyrillicToLatin}};
+  for (const auto& [chosen, direction] : directions) {
+    if (!chosen) continue;
+    zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier, officialInput_,
+                                        officialPart_);
+    officialOutput_ += officialPart_;
+  }
+  output_.assign(officialOutput_.begin(), officialOutput_.end());
+  RichEdit2.ReplaceText(output_);
+  FocusInput();
+}
 
 void TForm1::BitBtn2Click(toolkit::TObject* /*Sender*/) {
   // Emptying a non-empty input raises its change event: the (empty) conversion runs first.

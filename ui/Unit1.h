@@ -1,10 +1,12 @@
 // Unit1: the main window. Latin text typed on the left comes out in Cyrillic on the right, or
-// the other way round, as the radio buttons choose.
+// the other way round, as the radio buttons choose; by the classic rules, or by the official
+// spelling rules when the window's system menu says so.
 //
 // A keystroke's way to the output box: the input box RichEdit1 raises EN_CHANGE; the form hands
 // it back to the box (TControl::Reflect), whose OnChange is BitBtn1Click; that runs the
 // conversion request (conversion_request.h), which reads the input through ReadInputText and
-// writes the result through WriteOutputText into RichEdit2.
+// writes the result through WriteOutputText into RichEdit2. With the official rules checked,
+// BitBtn1Click converts the input's UTF-16 text itself (ConvertByOfficialRules).
 #pragma once
 
 #include <string>
@@ -32,6 +34,7 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   toolkit::TRadioButton RadioButton1;  // Latin to Cyrillic
   toolkit::TRadioButton RadioButton2;  // Cyrillic to Latin
   toolkit::TGroupBox GroupBox1;
+  toolkit::TSystemMenuItem OfficialRules1;  // system menu: the official spelling rules (1995)
 
   // Click of BitBtn1 and change of RichEdit1: the conversion request.
   void BitBtn1Click(toolkit::TObject* Sender);
@@ -39,6 +42,8 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   void BitBtn2Click(toolkit::TObject* Sender);
   void BitBtn3Click(toolkit::TObject* Sender);
   void FormActivate(toolkit::TObject* Sender);
+  // Switches between the classic and the official rules and converts at once.
+  void OfficialRules1Click(toolkit::TObject* Sender);
 
   // zoriven::ConversionWindow
   void ReadInputText(zoriven::Cp1251Text& text) override;
@@ -54,6 +59,12 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   static constexpr wchar_t kByteOrderMark = L'\uFEFF';
   bool inputBom_ = false;   // whether the input read last starts with a byte order mark
   zoriven::EdgeText edge_;  // the input read last: its stand-ins' originals (its text moves on)
+
+  // The conversion request by the official rules, on the input's UTF-16 text.
+  void ConvertByOfficialRules();
+  std::u16string officialInput_;
+  std::u16string officialOutput_;
+  std::u16string officialPart_;
 };
 
 extern TForm1* Form1;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Gdi.h"
+#include "official.h"
 #include "testing.h"
 
 using toolkit::Application;
@@ -157,6 +158,30 @@ class MainWindow : public ::testing::Test {
   HWND Focus() const { return toolkit::testing::FocusIn(ui_.ThreadId()); }
 
   bool Closed() const { return ui_.Ended(); }
+
+  // The visible menu (context menu or system menu) of the window's thread, or null.
+  HWND OpenMenu() const {
+    HWND menu = ::FindWindowW(L"#32768", nullptr);
+    return menu && ::IsWindowVisible(menu) &&
+                   ::GetWindowThreadProcessId(menu, nullptr) == ui_.ThreadId()
+               ? menu
+               : nullptr;
+  }
+
+  // A click of the left (or right) mouse button at a point of the screen.
+  void Click(POINT at, bool right = false) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT click[3]{};
+    for (INPUT& in : click) {
+      in.type = INPUT_MOUSE;
+      in.mi.dx = at.x * 65535 / (width - 1);
+      in.mi.dy = at.y * 65535 / (height - 1);
+      in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    click[1].mi.dwFlags |= right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    click[2].mi.dwFlags |= right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    Send({click[0], click[1], click[2]});
+  }
   // Waits for the program's end; its exit code.
   int ExitCode() {
     EXPECT_TRUE(ui_.Ended(kWaitMs)) << "the program did not end";
@@ -399,12 +424,188 @@ TEST_F(MainWindow, FocusComesBackWhereItWas) {
   EXPECT_TRUE(WaitFor([this] { return Focus() == h_.output; }));
 }
 
-TEST_F(MainWindow, CharactersOutsideWindows1251Survive) {
-  // қ and ҳ convert (the window's text goes through the Unicode edge); the emoji keeps its place.
+TEST_F(MainWindow, UzbekLettersConvertAndOtherCharactersSurvive) {
   const std::wstring emoji = L"\U0001F600";
-  Type(L"Ўқ" + emoji + L" шаҳар");
+  Type(L"Ўқ" + emoji + L" шаҳар Ќ Ёқимли");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), L"O'q" + emoji + L" shahar");
+  EXPECT_EQ(TextOf(h_.output), L"O'q" + emoji + L" shahar Ќ Yoqimli");
+  // Latin to Cyrillic reads the modifier letters ʻ and ʼ as the apostrophe.
+  Tab(4);
+  Press(VK_UP);
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.input);
+  Press('A', {VK_CONTROL});
+  Type(L"Oʻzbekiston yoʻl maʼno");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"Ўзбекистон йўл маъно");
+}
+
+// ---- The switch between the classic and the official rules, in the window's system menu.
+
+constexpr UINT kOfficialRulesCommand = 0x0100;
+
+// What the official rules make of a text: the window must show exactly this. (They give "Xat",
+// "XAT" and "Хат йўл" for the texts below, where the classic rules give "Hat", "HAT" and "Xат
+// йўл".)
+std::wstring Official(zoriven::RuleSet direction, const std::wstring& text) {
+  std::u16string out;
+  zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier,
+                                      std::u16string(text.begin(), text.end()), out);
+  return std::wstring(out.begin(), out.end());
+}
+
+class RulesSwitch : public MainWindow {
+ protected:
+  HMENU SystemMenu() const { return ::GetSystemMenu(h_.form, FALSE); }
+  int ItemPosition() const { return ::GetMenuItemCount(SystemMenu()) - 1; }
+  bool OfficialChecked() const {
+    return (::GetMenuState(SystemMenu(), kOfficialRulesCommand, MF_BYCOMMAND) & MF_CHECKED) != 0;
+  }
+
+  bool MenuOpens() {
+    return WaitFor([this] { return OpenMenu() != nullptr; });
+  }
+  // Waits for the menu to close and for the command it posted to be handled.
+  bool MenuCloses() {
+    return WaitFor([this] { return OpenMenu() == nullptr; }) && Settle();
+  }
+
+  // The point of the title bar that opens the system menu (the icon at its left).
+  bool FindSystemMenuButton(POINT& at) const {
+    RECT window;
+    ::GetWindowRect(h_.form, &window);
+    for (at.y = window.top; at.y < window.top + 40; ++at.y) {
+      for (at.x = window.left; at.x < window.left + 40; ++at.x) {
+        if (::SendMessageW(h_.form, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) == HTSYSMENU) {
+          at.x += 3;  // inside the icon, not on its edge
+          at.y += 3;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Picks the item with the mouse: a click on the icon opens the menu, a click on the item picks
+  // it. Returns whether it showed checked in the open menu before.
+  bool ClickItem() {
+    POINT icon;
+    EXPECT_TRUE(FindSystemMenuButton(icon));
+    Click(icon);
+    EXPECT_TRUE(MenuOpens());
+    const bool shownChecked = OfficialChecked();
+    RECT item;
+    EXPECT_TRUE(::GetMenuItemRect(h_.form, SystemMenu(), static_cast<UINT>(ItemPosition()), &item));
+    Click({(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    EXPECT_TRUE(MenuCloses());
+    return shownChecked;
+  }
+
+  // Picks the item with the keyboard: Alt+Space opens the menu, then its access key.
+  void PressItem() {
+    Press(VK_SPACE, {VK_MENU});
+    ASSERT_TRUE(MenuOpens());
+    Press('I');
+    ASSERT_TRUE(MenuCloses());
+  }
+
+  // The output once the window has converted: the switch converts without waiting for a key.
+  bool OutputBecomes(const std::wstring& expected) {
+    return WaitFor([&] { return TextOf(h_.output) == expected; });
+  }
+};
+
+TEST_F(RulesSwitch, SystemMenuEndsWithTheUncheckedItem) {
+  HMENU menu = SystemMenu();
+  const int last = ItemPosition();
+  ASSERT_GT(last, 0);
+  EXPECT_EQ(::GetMenuItemID(menu, last), kOfficialRulesCommand);
+  wchar_t caption[64] = L"";
+  ::GetMenuStringW(menu, static_cast<UINT>(last), caption, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(caption), L"Rasmiy &imlo (1995)");
+  EXPECT_TRUE(::GetMenuState(menu, static_cast<UINT>(last - 1), MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_FALSE(OfficialChecked());
+  // The window starts with the classic rules.
+  Type(L"Хат");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), L"Hat");
+}
+
+// Alt+Space, then the access key or the arrow keys and Enter, in both directions.
+TEST_F(RulesSwitch, KeyboardSwitchesAndConvertsAtOnce) {
+  const std::wstring cyrillic = L"Хат Ўзбекистон";
+  const std::wstring classic = L"Hat O'zbekiston";
+  ASSERT_NE(Official(zoriven::CyrillicToLatin, cyrillic), classic);
+  Type(cyrillic);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(TextOf(h_.output), classic);
+  const int changes = inputChanges_;
+
+  PressItem();
+  EXPECT_TRUE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::CyrillicToLatin, cyrillic)));
+  EXPECT_EQ(Focus(), h_.input);
+  EXPECT_EQ(TextOf(h_.input), cyrillic);
+  EXPECT_EQ(inputChanges_, changes);
+  // Typing goes on by the official rules.
+  Type(L" қ");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, cyrillic + L" қ"));
+
+  // Back: the menu opens on its first item; Up wraps round to the last, ours.
+  Press(VK_SPACE, {VK_MENU});
+  ASSERT_TRUE(MenuOpens());
+  Press(VK_UP);
+  Press(VK_RETURN);
+  ASSERT_TRUE(MenuCloses());
+  EXPECT_FALSE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(classic + L" q"));
+
+  // Latin to Cyrillic: the radio button, then new text, then the switch.
+  Tab(4);
+  Press(VK_UP);
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.input);
+  Press('A', {VK_CONTROL});
+  const std::wstring latin = L"Xat yoʻl";
+  Type(latin);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(TextOf(h_.output), L"Xат йўл");
+  ASSERT_NE(Official(zoriven::LatinToCyrillic, latin), L"Xат йўл");
+  PressItem();
+  EXPECT_TRUE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::LatinToCyrillic, latin)));
+  PressItem();
+  EXPECT_FALSE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(L"Xат йўл"));
+}
+
+// A click on the title bar's icon, then on the item; the open menu shows the check.
+TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
+  const std::wstring cyrillic = L"Хат";
+  Type(cyrillic);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(TextOf(h_.output), L"Hat");
+
+  EXPECT_FALSE(ClickItem());
+  EXPECT_TRUE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::CyrillicToLatin, cyrillic)));
+  EXPECT_EQ(Focus(), h_.input);
+  // The choice holds for new text too.
+  Press('A', {VK_CONTROL});
+  Type(L"ХАТ");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"ХАТ"));
+  ASSERT_NE(TextOf(h_.output), L"HAT");
+
+  // A byte order mark at the start stays in front of the output, once, as with the classic rules.
+  Invoke([] { Form1->RichEdit1.SetText(L"\uFEFFХАТ"); });
+  EXPECT_TRUE(OutputBecomes(L"\uFEFF" + Official(zoriven::CyrillicToLatin, L"ХАТ")));
+
+  EXPECT_TRUE(ClickItem());
+  EXPECT_FALSE(OfficialChecked());
+  EXPECT_TRUE(OutputBecomes(L"\uFEFFHAT"));
+  EXPECT_FALSE(Closed());
 }
 
 // Compares two long texts, reporting only where they first differ (EXPECT_EQ's report of two
@@ -620,15 +821,6 @@ class Editing : public MainWindow {
       put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
       ::CloseClipboard();
     });
-  }
-
-  // The visible context menu of the window's thread, or null.
-  HWND OpenMenu() const {
-    HWND menu = ::FindWindowW(L"#32768", nullptr);
-    return menu && ::IsWindowVisible(menu) &&
-                   ::GetWindowThreadProcessId(menu, nullptr) == ui_.ThreadId()
-               ? menu
-               : nullptr;
   }
 
   // Opens the context menu with Shift+F10 and returns its window.
@@ -986,17 +1178,7 @@ TEST_F(Editing, ContextMenuItemsApplyAsTheyShould) {
   // The output box, opened by a right click into it.
   RECT box;
   ::GetWindowRect(h_.output, &box);
-  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT click[3]{};
-  for (INPUT& in : click) {
-    in.type = INPUT_MOUSE;
-    in.mi.dx = ((box.left + box.right) / 2) * 65535 / (width - 1);
-    in.mi.dy = ((box.top + box.bottom) / 2) * 65535 / (height - 1);
-    in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  }
-  click[1].mi.dwFlags |= MOUSEEVENTF_RIGHTDOWN;
-  click[2].mi.dwFlags |= MOUSEEVENTF_RIGHTUP;
-  Send({click[0], click[1], click[2]});
+  Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, true);
   menu = nullptr;
   WaitFor([&] { return (menu = OpenMenu()) != nullptr; });
   EXPECT_EQ(Focus(), h_.output);

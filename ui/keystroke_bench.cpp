@@ -111,6 +111,7 @@ struct Case {
   bool latinToCyrillic;
   std::wstring keys;  // typed in turn
   int keystrokes;
+  bool official = false;  // the official spelling rules (the system menu's check)
 };
 
 void Run(const Case& c) {
@@ -118,6 +119,7 @@ void Run(const Case& c) {
   // The input, the direction and the caret at the end, with the focus in the input box.
   Invoke([&c] {
     (c.latinToCyrillic ? Form1->RadioButton1 : Form1->RadioButton2).SetChecked(true);
+    Form1->OfficialRules1.SetChecked(c.official);
     Form1->RichEdit1.SetText(c.input);
     CHARRANGE end{0x7FFFFFFF, 0x7FFFFFFF};  // past the end: the box puts the caret at the end
     ::SendMessageW(Form1->RichEdit1.Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
@@ -196,6 +198,10 @@ int main(int argc, char** argv) {
        keystrokes},
       {"(d) 100,000 in lines of <=72, Cyrillic->Latin", Prose(100000, true, 72), false, cyrillic,
        keystrokes},
+      {"(e) lines of <=72, Cyrillic->Latin, official", Prose(32000, true, 72), false, cyrillic,
+       keystrokes, true},
+      {"(f) lines of <=72, Latin->Cyrillic, official", Prose(32000, false, 72), true, latin,
+       keystrokes, true},
   };
   std::printf("%-48s %6s %5s   %-26s    %s\n", "", "", "", "keystroke -> output text, ms",
               "-> window painted, ms");
