@@ -78,20 +78,20 @@ void TSystemMenuItem::Click() {
 
 void TForm::Create() {
   const Bounds& b = args_.bounds;
-  WindowSpec spec;
+  WindowArgs window;
   // WS_EX_CONTROLPARENT lets Tab reach into group boxes. No WS_CLIPCHILDREN: the group box is
   // drawn over the form's background and would stay black with it.
-  spec.exStyle = WS_EX_CONTROLPARENT;
-  spec.className = kFormClass;
-  spec.text = args_.caption;
-  spec.style = WS_OVERLAPPEDWINDOW;
-  spec.x = Scale(b.left);
-  spec.y = Scale(b.top);
-  spec.width = Scale(b.width);
-  spec.height = Scale(b.height);
-  spec.parent = Application.Handle();
-  spec.param = this;
-  CreateWindowOrThrow(spec);  // sets hwnd_ on WM_NCCREATE
+  window.exStyle = WS_EX_CONTROLPARENT;
+  window.className = kFormClass;
+  window.text = args_.caption;
+  window.style = WS_OVERLAPPEDWINDOW;
+  window.x = Scale(b.left);
+  window.y = Scale(b.top);
+  window.width = Scale(b.width);
+  window.height = Scale(b.height);
+  window.parent = Application.Handle();
+  window.param = this;
+  CreateWindowOrThrow(window);  // sets hwnd_ on WM_NCCREATE
 }
 
 TForm::~TForm() { DestroyHandle(); }
@@ -377,13 +377,13 @@ void TApplication::Start() {
 
   if (!window_) {
     // Owns the task-bar button: visible, but of no size, in the middle of the screen.
-    WindowSpec spec;
-    spec.className = kApplicationClass;
-    spec.text = title_.c_str();
-    spec.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
-    spec.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
-    spec.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_.Attach(CreateWindowOrThrow(spec));
+    WindowArgs window;
+    window.className = kApplicationClass;
+    window.text = title_.c_str();
+    window.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    window.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    window.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_.Attach(CreateWindowOrThrow(window));
   }
 }
 

@@ -22,11 +22,11 @@ TObject* BoundObject(HWND hwnd) {
   return hwnd ? static_cast<TObject*>(::GetPropW(hwnd, kObjectProp)) : nullptr;
 }
 
-HWND CreateWindowOrThrow(const WindowSpec& spec) {
-  HWND hwnd = ::CreateWindowExW(spec.exStyle, spec.className, spec.text, spec.style, spec.x, spec.y,
-                                spec.width, spec.height, spec.parent, spec.menu,
-                                ::GetModuleHandleW(nullptr), spec.param);
-  if (!hwnd) ThrowLastError("Cannot create the window " + Utf8(spec.className));
+HWND CreateWindowOrThrow(const WindowArgs& window) {
+  HWND hwnd = ::CreateWindowExW(window.exStyle, window.className, window.text, window.style,
+                                window.x, window.y, window.width, window.height, window.parent,
+                                window.menu, ::GetModuleHandleW(nullptr), window.param);
+  if (!hwnd) ThrowLastError("Cannot create the window " + Utf8(window.className));
   return hwnd;
 }
 

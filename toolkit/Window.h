@@ -45,7 +45,7 @@ class CWindow {
 };
 
 // What a window is made from: CreateWindowExW's arguments, position and size in pixels.
-struct WindowSpec {
+struct WindowArgs {
   DWORD exStyle = 0;
   const wchar_t* className = L"";
   const wchar_t* text = L"";
@@ -61,6 +61,6 @@ struct WindowSpec {
 
 // Makes a window of this program's module. Throws Error, with the system's reason, when the
 // window cannot be made; every window of the layer is made here.
-HWND CreateWindowOrThrow(const WindowSpec& spec);
+HWND CreateWindowOrThrow(const WindowArgs& window);
 
 }  // namespace toolkit
