@@ -3,8 +3,10 @@
 #include "official.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "official_rules.h"
+#include "unicode_edge.h"
 
 namespace zoriven {
 namespace {
@@ -13,7 +15,6 @@ using official::ConvertRules;
 using official::ConvertWord;
 using official::IsApostrophe;
 using official::IsLetter;
-using official::PutUtf8;
 
 using official::kLongestWord;
 
@@ -30,7 +31,7 @@ class WordCutter {
       return;
     }
     EndWord(out);
-    PutUtf8(c, out);
+    out = PutUtf8(c, out);
   }
 
   // Converts the word in progress, if any: the text ends or a non-letter follows.
@@ -81,35 +82,6 @@ struct ByteClasses {
 const ByteClasses kByteClasses;
 const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
 
-// Decodes one UTF-8 sequence from p[0, avail): its length, 0 if valid so far but incomplete, -1
-// if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing continuation).
-int DecodeSequence(const unsigned char* p, size_t avail, char32_t& ch) {
-  const unsigned char lead = p[0];
-  int size = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead < 0xE0) {
-    size = 2;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    size = 3;
-    lo = lead == 0xE0 ? 0xA0 : 0x80;
-    hi = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    size = 4;
-    lo = lead == 0xF0 ? 0x90 : 0x80;
-    hi = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return -1;
-  }
-  ch = lead & (0x7F >> size);
-  for (int k = 1; k < size; ++k) {
-    if (static_cast<size_t>(k) == avail) return 0;
-    const unsigned char b = p[k];
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
-    ch = (ch << 6) | (b & 0x3F);
-  }
-  return size;
-}
-
 }  // namespace
 
 struct OfficialStream::State {
@@ -145,7 +117,7 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
   while (s.pendingSize > 0 && i < n) {
     s.pending[s.pendingSize++] = p[i++];
     char32_t ch;
-    const int r = DecodeSequence(s.pending, s.pendingSize, ch);
+    const int r = DecodeUtf8Sequence(s.pending, s.pendingSize, ch);
     if (r < 0) {
       s.errorOffset = s.offset;
       s.failed = true;
@@ -196,7 +168,7 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
       continue;
     }
     char32_t ch;
-    const int r = DecodeSequence(p + i, n - i, ch);
+    const int r = DecodeUtf8Sequence(p + i, n - i, ch);
     if (r < 0) {
       s.errorOffset = base + i;
       s.failed = true;
@@ -236,27 +208,22 @@ bool OfficialStream::Finish(std::string& out) {
 
 uint64_t OfficialStream::ErrorOffset() const { return state_->errorOffset; }
 
-void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u16string_view in,
-                                std::u16string& out) {
+template <class Unit>
+void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
+                                typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out) {
+  static_assert(sizeof(Unit) == 2, "UTF-16 code units");
   // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
   // three-byte form), and the result is read back as UTF-16.
   WordCutter words(direction, apostrophe);
   // Each UTF-16 unit is at most three bytes of UTF-8.
   std::string utf8(official::kOutputPerByte * 3 * in.size() + official::kWordOutput, '\0');
   char* w = utf8.data();
-  for (size_t i = 0; i < in.size(); ++i) {
-    char32_t ch = in[i];
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
-        in[i + 1] < 0xE000) {
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    }
-    words.Push(ch, w);
-  }
+  for (size_t i = 0; i < in.size(); ++i) words.Push(Utf16At(in.data(), in.size(), i), w);
   words.EndWord(w);
   utf8.resize(static_cast<size_t>(w - utf8.data()));
-  out.clear();
-  out.reserve(utf8.size());
+  // Every UTF-16 unit comes from at least one byte of UTF-8.
+  out.resize(utf8.size());
+  Unit* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char b = p[i];
@@ -264,13 +231,14 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u
     char32_t ch = len == 1 ? b : b & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) ch = (ch << 6) | (p[i + k] & 0x3F);
     i += len;
-    if (ch >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(ch));
-    }
+    o = PutUtf16(ch, o);
   }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
+
+template void TransliterateOfficialUtf16(RuleSet, Apostrophe, std::u16string_view, std::u16string&);
+#if WCHAR_MAX <= 0xFFFF
+template void TransliterateOfficialUtf16(RuleSet, Apostrophe, std::wstring_view, std::wstring&);
+#endif
 
 }  // namespace zoriven

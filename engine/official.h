@@ -46,8 +46,15 @@ class OfficialStream {
   std::unique_ptr<State> state_;
 };
 
-// Converts a whole UTF-16 text (the window's) by the official rules into `out`.
-void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe, std::u16string_view in,
-                                std::u16string& out);
+// Converts a whole UTF-16 text by the official rules into `out`. Unit is char16_t, or wchar_t
+// where it is 16 bits wide (Windows), so the window converts its own text without a copy.
+// (Unit is taken from `out` alone, so `in` may be anything that converts to the view.)
+template <class Unit>
+struct Utf16Text {
+  using View = std::basic_string_view<Unit>;
+};
+template <class Unit>
+void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
+                                typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out);
 
 }  // namespace zoriven

@@ -174,7 +174,7 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
     if (const char* latin = FixedLatin(lower)) {
       PutLatin(latin, capital, allCaps, out);
       // s and h that are two sounds are written apart: сҳ is sʼh, not sh.
-      if (lower == kS && i + 1 < n && ToLower(w[i + 1]) == kHa) PutUtf8(hard, out);
+      if (lower == kS && i + 1 < n && ToLower(w[i + 1]) == kHa) out = PutUtf8(hard, out);
       continue;
     }
     switch (lower) {
@@ -197,20 +197,20 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
         const char32_t nextLower = i + 1 < n ? ToLower(w[i + 1]) : 0;
         if (prevLower != kShortU && nextLower != kE && nextLower != kYo && nextLower != kYu &&
             nextLower != kYa) {
-          PutUtf8(hard, out);
+          out = PutUtf8(hard, out);
         }
         break;
       }
       case kShortU:
         *out++ = capital ? 'O' : 'o';
-        PutUtf8(turned, out);
+        out = PutUtf8(turned, out);
         break;
       case kGhe:
         *out++ = capital ? 'G' : 'g';
-        PutUtf8(turned, out);
+        out = PutUtf8(turned, out);
         break;
       default:
-        PutUtf8(c, out);
+        out = PutUtf8(c, out);
     }
   }
   result = out;
@@ -252,7 +252,7 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
         IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' || ToLower(w[i - 2]) == 'g');
     // (After the word, in a byte run that goes on past it, comes no letter either.)
     if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || !IsLetter(w[i + 1])) {
-      PutUtf8(c, out);  // a quotation mark
+      out = PutUtf8(c, out);  // a quotation mark
     } else if (!(ToLower(prev) == 's' && next == 'h')) {
       // Between letters: the hard sign (s'h only keeps s and h apart).
       const char32_t letterBefore = afterOg ? w[i - 2] : prev;
@@ -317,7 +317,7 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
       if (const char32_t cyr = FixedCyrillic(lower)) {
         PutCyrillic(cyr, capital, out);
       } else {
-        PutUtf8(c, out);  // w, other letters, letters already Cyrillic
+        out = PutUtf8(c, out);  // w, other letters, letters already Cyrillic
       }
   }
   return used;
@@ -676,7 +676,7 @@ bool LatinToCyrillicException(const Char* w, size_t n, char*& out) {
         }
       }
       at += len;
-      PutUtf8((upper || (first && capitals == 1)) ? ToUpper(c) : c, out);
+      out = PutUtf8((upper || (first && capitals == 1)) ? ToUpper(c) : c, out);
       first = false;
     }
     if (length < n) LatinToCyrillicRules(w + length, n - length, w[length - 1], true, out);

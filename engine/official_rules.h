@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "official.h"
+#include "unicode_edge.h"
 
 namespace zoriven::official {
 
@@ -43,25 +44,6 @@ inline char32_t ToUpper(char32_t c) {
   return ToUpperRare(c);
 }
 inline bool IsUpper(char32_t c) { return ToLower(c) != c; }
-
-// Writes the UTF-8 form of a character at `w` and moves `w` past it.
-inline void PutUtf8(char32_t c, char*& w) {
-  if (c < 0x80) {
-    *w++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *w++ = static_cast<char>(0xC0 | (c >> 6));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *w++ = static_cast<char>(0xE0 | (c >> 12));
-    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *w++ = static_cast<char>(0xF0 | (c >> 18));
-    *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Output is written through a pointer into space made beforehand: a character gives at most
 // three bytes per byte of its UTF-8 form, and a word in progress at most kWordOutput bytes.

@@ -119,21 +119,18 @@ void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
 // empty output; a byte order mark at the start stays in front of the output; the focus goes back
 // to the input.
 void TForm1::ConvertByOfficialRules() {
-  RichEdit1.GetText(input_);
-  const bool bom = !input_.empty() && input_[0] == kByteOrderMark;
-  officialInput_.assign(input_.begin() + (bom ? 1 : 0), input_.end());
-  officialOutput_.clear();
-  if (bom) officialOutput_ += static_cast<char16_t>(kByteOrderMark);
+  const std::wstring_view input = ReadInputAfterMark();
+  output_.clear();
+  if (inputBom_) output_ += kByteOrderMark;
   const std::pair<bool, zoriven::RuleSet> directions[] = {
       {LatinToCyrillicChosen(), zoriven::LatinToCyrillic},
       {CyrillicToLatinChosen(), zoriven::CyrillicToLatin}};
   for (const auto& [chosen, direction] : directions) {
     if (!chosen) continue;
-    zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier, officialInput_,
+    zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier, input,
                                         officialPart_);
-    officialOutput_ += officialPart_;
+    output_ += officialPart_;
   }
-  output_.assign(officialOutput_.begin(), officialOutput_.end());
   RichEdit2.ReplaceText(output_);
   FocusInput();
 }
@@ -150,14 +147,18 @@ void TForm1::BitBtn3Click(toolkit::TObject* /*Sender*/) { Close(); }
 
 void TForm1::FormActivate(toolkit::TObject* /*Sender*/) { RichEdit1.SetFocus(); }
 
-void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
+std::wstring_view TForm1::ReadInputAfterMark() {
   RichEdit1.GetText(input_);
   // A text that starts with a byte order mark (U+FEFF, pasted from a file saved with one) keeps
   // it in front of the output, and the text proper starts after it.
   std::wstring_view input(input_);
   inputBom_ = !input.empty() && input[0] == kByteOrderMark;
   if (inputBom_) input.remove_prefix(1);
-  zoriven::FromUtf16(input, edge_);
+  return input;
+}
+
+void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
+  zoriven::FromUtf16(ReadInputAfterMark(), edge_);
   // Handed over without a copy; only the stand-ins' originals are needed again, for the output.
   text.swap(edge_.text);
 }

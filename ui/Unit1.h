@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Controls.h"
 #include "Forms.h"
@@ -60,11 +61,11 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   bool inputBom_ = false;   // whether the input read last starts with a byte order mark
   zoriven::EdgeText edge_;  // the input read last: its stand-ins' originals (its text moves on)
 
+  // Reads the input box; the text after a byte order mark, which inputBom_ then records.
+  std::wstring_view ReadInputAfterMark();
   // The conversion request by the official rules, on the input's UTF-16 text.
   void ConvertByOfficialRules();
-  std::u16string officialInput_;
-  std::u16string officialOutput_;
-  std::u16string officialPart_;
+  std::wstring officialPart_;  // one direction's output
 };
 
 extern TForm1* Form1;
