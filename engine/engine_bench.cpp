@@ -71,6 +71,8 @@ void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rule
 }
 BENCHMARK_CAPTURE(BM_Kernel, Scalar_CyrillicToLatin, detail::VectorWidth::kScalar, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Kernel, Scalar_LatinToCyrillic, detail::VectorWidth::kScalar, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Kernel, Ssse3_CyrillicToLatin, detail::VectorWidth::kSsse3, CyrillicToLatin);
+BENCHMARK_CAPTURE(BM_Kernel, Ssse3_LatinToCyrillic, detail::VectorWidth::kSsse3, LatinToCyrillic);
 BENCHMARK_CAPTURE(BM_Kernel, Avx2_CyrillicToLatin, detail::VectorWidth::kAvx2, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Kernel, Avx2_LatinToCyrillic, detail::VectorWidth::kAvx2, LatinToCyrillic);
 BENCHMARK_CAPTURE(BM_Kernel, Avx512_CyrillicToLatin, detail::VectorWidth::kAvx512, CyrillicToLatin);

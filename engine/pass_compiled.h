@@ -107,6 +107,11 @@ using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned c
                                              const unsigned char* end, char*& w);
 // The kernel of a width; null for the scalar width and for a width the processor lacks.
 BlockKernel KernelFor(VectorWidth width);
+// The kernels of SSSE3 and AVX2 (transliterate_nibbles.cpp), for KernelFor.
+const unsigned char* Blocks128(const Compiled& c, const unsigned char* p, const unsigned char* end,
+                               char*& w);
+const unsigned char* Blocks256(const Compiled& c, const unsigned char* p, const unsigned char* end,
+                               char*& w);
 
 // Converts positions [from, to) of the window s[0, n) through the kernel of a width the
 // processor supports, appending to `out`. Bytes outside the window read as NUL; position 0 is the

@@ -21,6 +21,8 @@ bool WidthSupported(VectorWidth width) {
     case VectorWidth::kScalar:
       return true;
 #if ZORIVEN_X86_KERNELS
+    case VectorWidth::kSsse3:
+      return x86::HasSsse3();
     case VectorWidth::kAvx2:
       return x86::HasAvx2();
     case VectorWidth::kAvx512:
@@ -33,7 +35,7 @@ bool WidthSupported(VectorWidth width) {
 
 VectorWidth WidestSupported() {
   static const VectorWidth widest = [] {
-    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2}) {
+    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2, VectorWidth::kSsse3}) {
       if (WidthSupported(width)) return width;
     }
     return VectorWidth::kScalar;

@@ -13,12 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#define ZORIVEN_SSSE3 __attribute__((target("ssse3")))
 #define ZORIVEN_AVX2 __attribute__((target("avx2,popcnt")))
 #define ZORIVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
 
 namespace zoriven::detail::x86 {
 
 // Whether the processor (and the system) runs each width.
+inline bool HasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
 inline bool HasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -85,76 +90,6 @@ ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, __m512i n, char*&
   _mm512_storeu_si512(w,
                       _mm512_maskz_compress_epi8(keepHi, _mm512_permutex2var_epi8(o0, pairHi, o1)));
   w += __builtin_popcountll(keepHi);
-}
-
-// ---- AVX2 (32 bytes at once, tables looked up 16 entries at a time)
-
-// For each 8-bit mask, the shuffle that packs the bytes it selects of 8 to the front.
-inline const uint64_t* PackingShuffles() {
-  static const std::array<uint64_t, 256> table = [] {
-    std::array<uint64_t, 256> t{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-      uint64_t shuffle = 0x8080808080808080u;
-      unsigned k = 0;
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        if (mask >> bit & 1) {
-          shuffle &= ~(uint64_t{0xFF} << (8 * k));
-          shuffle |= uint64_t{bit} << (8 * k);
-          ++k;
-        }
-      }
-      t[mask] = shuffle;
-    }
-    return t;
-  }();
-  return table.data();
-}
-
-// A 16-entry table in both halves of a register.
-ZORIVEN_AVX2 inline __m256i Piece256(const uint8_t* t) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-}
-
-// Indexes the bytes of v whose high half is `high` by their low half; the others read zero.
-ZORIVEN_AVX2 inline __m256i PieceIndex(__m256i v, unsigned high) {
-  return _mm256_adds_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(high << 4))),
-                          _mm256_set1_epi8(0x70));
-}
-
-// Writes the bytes of 16 that `keep` selects, in order. Stores 8 bytes twice.
-ZORIVEN_AVX2 inline void Pack16(__m128i v, uint32_t keep, const uint64_t* shuffles, char*& w) {
-  const unsigned lo = keep & 0xFF, hi = keep >> 8 & 0xFF;
-  const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(shuffles[hi] + 0x0808080808080808u),
-                                         static_cast<long long>(shuffles[lo]));
-  const __m128i packed = _mm_shuffle_epi8(v, shuffle);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed);
-  w += __builtin_popcount(lo);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_srli_si128(packed, 8));
-  w += __builtin_popcount(hi);
-}
-
-// Writes the bytes of 32 that `keep` selects, in order.
-ZORIVEN_AVX2 inline void Pack32(__m256i v, uint32_t keep, const uint64_t* shuffles, char*& w) {
-  Pack16(_mm256_castsi256_si128(v), keep & 0xFFFF, shuffles, w);
-  Pack16(_mm256_extracti128_si256(v, 1), keep >> 16, shuffles, w);
-}
-
-// Writes, for each of 32 bytes in order, the first n[k] (0 to 2) of o0[k], o1[k].
-ZORIVEN_AVX2 inline void PutPairs256(__m256i o0, __m256i o1, __m256i n, const uint64_t* shuffles,
-                                     char*& w) {
-  // Byte k's outputs side by side, in the order of the halves of the unpacks: bytes 0-7 in the
-  // low half of `lo`, 8-15 in that of `hi`, 16-23 and 24-31 in their high halves.
-  const __m256i lo = _mm256_unpacklo_epi8(o0, o1), hi = _mm256_unpackhi_epi8(o0, o1);
-  const __m256i first = _mm256_cmpgt_epi8(n, _mm256_setzero_si256());
-  const __m256i second = _mm256_cmpgt_epi8(n, _mm256_set1_epi8(1));
-  const auto keepLo =
-      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpacklo_epi8(first, second)));
-  const auto keepHi =
-      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpackhi_epi8(first, second)));
-  Pack16(_mm256_castsi256_si128(lo), keepLo, shuffles, w);
-  Pack16(_mm256_castsi256_si128(hi), keepHi, shuffles, w);
-  Pack16(_mm256_extracti128_si256(lo, 1), keepLo >> 16, shuffles, w);
-  Pack16(_mm256_extracti128_si256(hi, 1), keepHi >> 16, shuffles, w);
 }
 
 }  // namespace zoriven::detail::x86

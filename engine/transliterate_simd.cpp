@@ -50,66 +50,13 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
   return p;
 }
 
-ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned char* p,
-                                            const unsigned char* end, char*& wOut) {
-  const uint64_t* shuffles = PackingShuffles();
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
-  const __m256i lanes =
-      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-  const CellLookup cellAt(c);
-  char* w = wOut;
-  for (; end - p >= 32; p += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    __m256i o0 = zero, o1 = zero, n = zero, needPrev = zero, needNext = zero;
-    for (const NibblePiece& piece : c.nibbles) {
-      const __m256i at = PieceIndex(x, piece.high);
-      o0 = _mm256_or_si256(o0, _mm256_shuffle_epi8(Piece256(piece.out0), at));
-      if (c.anySecondByte) {
-        o1 = _mm256_or_si256(o1, _mm256_shuffle_epi8(Piece256(piece.out1), at));
-      }
-      if (c.anyOtherSize) n = _mm256_or_si256(n, _mm256_shuffle_epi8(Piece256(piece.size), at));
-      needPrev = _mm256_or_si256(needPrev, _mm256_shuffle_epi8(Piece256(piece.needPrev), at));
-      needNext = _mm256_or_si256(needNext, _mm256_shuffle_epi8(Piece256(piece.needNext), at));
-    }
-    __m256i inPrev = zero, inNext = zero;
-    for (const NibbleSet& set : c.prevNibbles) {
-      inPrev = _mm256_or_si256(
-          inPrev, _mm256_shuffle_epi8(Piece256(set.bits), PieceIndex(before, set.high)));
-    }
-    for (const NibbleSet& set : c.nextNibbles) {
-      inNext = _mm256_or_si256(
-          inNext, _mm256_shuffle_epi8(Piece256(set.bits), PieceIndex(after, set.high)));
-    }
-    o0 = _mm256_xor_si256(o0, x);
-    n = _mm256_xor_si256(n, one);
-    const __m256i touched =
-        _mm256_or_si256(_mm256_and_si256(needPrev, inPrev), _mm256_and_si256(needNext, inNext));
-    uint32_t odd = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(touched, zero)));
-    while (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(odd));
-      const Cell cell = cellAt(p + k);
-      const __m256i lane = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8(static_cast<char>(k)));
-      o0 = _mm256_blendv_epi8(o0, _mm256_set1_epi8(static_cast<char>(cell)), lane);
-      o1 = _mm256_blendv_epi8(o1, _mm256_set1_epi8(static_cast<char>(cell >> 8)), lane);
-      n = _mm256_blendv_epi8(n, _mm256_set1_epi8(static_cast<char>(cell >> 16)), lane);
-      odd &= odd - 1;
-    }
-    PutPairs256(o0, o1, n, shuffles, w);
-  }
-  wOut = w;
-  return p;
-}
-
 #endif  // ZORIVEN_X86_KERNELS
 
 }  // namespace
 
 BlockKernel KernelFor(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-  return PickKernel<BlockKernel>(width, Blocks256, Blocks512);
+  return PickKernel<BlockKernel>(width, Blocks128, Blocks256, Blocks512);
 #else
   return nullptr;
 #endif

@@ -132,7 +132,7 @@ TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
 
 std::vector<KernelCase> AllKernelCases() {
   std::vector<KernelCase> cases;
-  for (VectorWidth kernel : {VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+  for (VectorWidth kernel : {VectorWidth::kSsse3, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
     for (RuleSet rules :
          {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
       cases.push_back({kernel, rules});

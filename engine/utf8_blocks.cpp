@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "simd_x86.h"
+#include "simd_nibbles.h"
 #include "unicode_edge.h"
 
 namespace zoriven::detail {
@@ -110,63 +110,72 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
   return i;
 }
 
-ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*& wOut,
-                              std::deque<char32_t>& foreign) {
+// The decode kernel of SSSE3 and AVX2: a character's byte is looked up by its lead byte's table,
+// 16 entries at a time.
+template <class O>
+ZORIVEN_NIBBLE_TEMPLATE size_t NibbleDecode(const unsigned char* p, size_t i, size_t n, char*& wOut,
+                                            std::deque<char32_t>& foreign) {
+  using V = typename O::V;
   const std::vector<Lead>& tables = DecodeTables();
-  const uint64_t* shuffles = PackingShuffles();
-  const __m256i standIn = _mm256_set1_epi8(kStandIn);
-  const __m256i lead0 = _mm256_set1_epi8(static_cast<char>(0xC2));
-  const __m256i leadLast = _mm256_set1_epi8(0x1D);
-  const __m256i contLimit = _mm256_set1_epi8(-64);  // below it (signed): 0x80..0xBF
-  const __m256i low6 = _mm256_set1_epi8(0x3F);
+  const PackingTables& packing = Packing();
+  const V standIn = O::Set1(kStandIn);
+  const V lead0 = O::Set1(0xC2);
+  const V leadLast = O::Set1(0x1D);
+  const V contLimit = O::Set1(-64);  // below it (signed): 0x80..0xBF
+  const V low6 = O::Set1(0x3F);
   char* w = wOut;
-  while (n - i > 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const auto ascii = ~static_cast<uint32_t>(_mm256_movemask_epi8(x));
-    if (ascii == ~uint32_t{0}) {  // ASCII: as it is
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
-      w += 32;
-      i += 32;
+  while (n - i > O::kBytes) {
+    const V x = O::Load(p + i);
+    const uint32_t ascii = O::HighBits(x) ^ O::kAllLanes;
+    if (ascii == O::kAllLanes) {  // ASCII: as it is
+      O::Store(w, x);
+      w += O::kBytes;
+      i += O::kBytes;
       continue;
     }
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    const __m256i contLanes = _mm256_cmpgt_epi8(contLimit, x);
-    const auto cont = static_cast<uint32_t>(_mm256_movemask_epi8(contLanes));
-    const auto contNext =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(contLimit, after)));
-    const __m256i sinceLead = _mm256_sub_epi8(x, lead0);
-    const auto lead = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(sinceLead, leadLast), sinceLead)));
-    const size_t take = TakenLanes(ascii, lead, cont, contNext, 32);
-    const __m256i index = _mm256_and_si256(x, low6);
-    __m256i mapped = standIn;
+    const V before = O::Load(p + i - 1);
+    const V after = O::Load(p + i + 1);
+    const V contLanes = O::Greater(contLimit, x);
+    const uint32_t cont = O::HighBits(contLanes);
+    const uint32_t contNext = O::HighBits(O::Greater(contLimit, after));
+    const V sinceLead = O::Sub(x, lead0);
+    const uint32_t lead = O::HighBits(O::Equal(O::MinUnsigned(sinceLead, leadLast), sinceLead));
+    const size_t take = TakenLanes(ascii, lead, cont, contNext, O::kBytes);
+    const V index = O::And(x, low6);
+    V mapped = standIn;
     for (const Lead& l : tables) {
-      const __m256i of = _mm256_and_si256(
-          _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(l.lead))), contLanes);
-      if (_mm256_movemask_epi8(of) == 0) continue;
-      __m256i bytes = _mm256_setzero_si256();
+      const V of = O::And(O::Equal(before, O::Set1(l.lead)), contLanes);
+      if (O::HighBits(of) == 0) continue;
+      V bytes = O::Zero();
       for (unsigned q = 0; q < 4; ++q) {
-        bytes = _mm256_or_si256(
-            bytes, _mm256_shuffle_epi8(Piece256(l.bytes + 16 * q), PieceIndex(index, q)));
+        bytes = O::Or(bytes, FromPiece<O>(l.bytes + 16 * q, PieceIndex<O>(index, q)));
       }
-      mapped = _mm256_blendv_epi8(mapped, bytes, of);
+      mapped = O::Select(of, bytes, mapped);
     }
-    const auto standIns =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, standIn)));
+    const uint32_t standIns = O::HighBits(O::Equal(mapped, standIn));
     KeepStandIns(p + i, standIns & cont & Below(take), foreign);
-    const __m256i out = _mm256_blendv_epi8(x, mapped, x);  // ASCII lanes keep their byte
-    Pack32(out, static_cast<uint32_t>((ascii | cont) & Below(take)), shuffles, w);
+    const V out = O::Select(O::Greater(O::Zero(), x), mapped, x);  // ASCII lanes keep their byte
+    Pack<O>(out, static_cast<uint32_t>((ascii | cont) & Below(take)), packing, w);
     i += take;
-    if (take < 31) break;  // something else ahead: the careful code takes it
+    if (take < O::kBytes - 1) break;  // something else ahead: the careful code takes it
   }
   wOut = w;
   return i;
 }
 
+ZORIVEN_SSSE3 size_t Decode128(const unsigned char* p, size_t i, size_t n, char*& w,
+                               std::deque<char32_t>& foreign) {
+  return NibbleDecode<Ops128>(p, i, n, w, foreign);
+}
+
+ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*& w,
+                              std::deque<char32_t>& foreign) {
+  return NibbleDecode<Ops256>(p, i, n, w, foreign);
+}
+
 // The UTF-8 form of every byte of the code page, split for the kernels: the first two bytes and
 // how many there are, or 3 for the characters of three bytes and more and for the stand-in byte,
-// which are written one at a time. For the AVX2 kernel the same in pieces of 16 by
+// which are written one at a time. For the SSSE3 and AVX2 kernels the same in pieces of 16 by
 // the byte's high half, the first byte XOR the byte and the size XOR 1, so that a piece left out
 // (ASCII) reads as zero.
 struct EncodeTables {
@@ -246,43 +255,52 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
   return i;
 }
 
-ZORIVEN_AVX2 size_t Encode256(const unsigned char* s, size_t n, char*& wOut,
-                              std::deque<char32_t>& foreign) {
+// The encode kernel of SSSE3 and AVX2.
+template <class O>
+ZORIVEN_NIBBLE_TEMPLATE size_t NibbleEncode(const unsigned char* s, size_t n, char*& wOut,
+                                            std::deque<char32_t>& foreign) {
+  using V = typename O::V;
   const EncodeTables& t = EncodeTablesOf();
-  const uint64_t* shuffles = PackingShuffles();
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
-  const __m256i three = _mm256_set1_epi8(3);
-  const __m256i lanes =
-      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const PackingTables& packing = Packing();
+  const V zero = O::Zero(), one = O::Set1(1), three = O::Set1(3), lanes = O::Lanes();
   char* w = wOut;
   size_t i = 0;
-  while (n - i >= 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    if (_mm256_movemask_epi8(x) == 0) {  // ASCII: as it is
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
-      w += 32;
-      i += 32;
+  while (n - i >= O::kBytes) {
+    const V x = O::Load(s + i);
+    if (O::HighBits(x) == 0) {  // ASCII: as it is
+      O::Store(w, x);
+      w += O::kBytes;
+      i += O::kBytes;
       continue;
     }
-    __m256i a = zero, b = zero, sz = zero;
+    V a = zero, b = zero, sz = zero;
     for (const EncodeTables::Piece& piece : t.pieces) {
-      const __m256i at = PieceIndex(x, piece.high);
-      a = _mm256_or_si256(a, _mm256_shuffle_epi8(Piece256(piece.first), at));
-      b = _mm256_or_si256(b, _mm256_shuffle_epi8(Piece256(piece.second), at));
-      sz = _mm256_or_si256(sz, _mm256_shuffle_epi8(Piece256(piece.size), at));
+      const V at = PieceIndex<O>(x, piece.high);
+      a = O::Or(a, FromPiece<O>(piece.first, at));
+      b = O::Or(b, FromPiece<O>(piece.second, at));
+      sz = O::Or(sz, FromPiece<O>(piece.size, at));
     }
-    a = _mm256_xor_si256(a, x);
-    sz = _mm256_xor_si256(sz, one);
-    const auto other = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(sz, three)));
-    const size_t take = other == 0 ? 32 : static_cast<size_t>(__builtin_ctz(other));
-    const __m256i taken = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(take)), lanes);
-    PutPairs256(a, b, _mm256_and_si256(sz, taken), shuffles, w);
+    a = O::Xor(a, x);
+    sz = O::Xor(sz, one);
+    const uint32_t other = O::HighBits(O::Equal(sz, three));
+    const size_t take = other == 0 ? O::kBytes : static_cast<size_t>(__builtin_ctz(other));
+    const V taken = O::Greater(O::Set1(static_cast<int>(take)), lanes);
+    PutPairs<O>(a, b, O::And(sz, taken), packing, w);
     i += take;
-    if (take < 32) PutOther(s[i++], foreign, w);
+    if (take < O::kBytes) PutOther(s[i++], foreign, w);
   }
   wOut = w;
   return i;
+}
+
+ZORIVEN_SSSE3 size_t Encode128(const unsigned char* s, size_t n, char*& w,
+                               std::deque<char32_t>& foreign) {
+  return NibbleEncode<Ops128>(s, n, w, foreign);
+}
+
+ZORIVEN_AVX2 size_t Encode256(const unsigned char* s, size_t n, char*& w,
+                              std::deque<char32_t>& foreign) {
+  return NibbleEncode<Ops256>(s, n, w, foreign);
 }
 
 #endif  // ZORIVEN_X86_KERNELS
@@ -304,7 +322,7 @@ size_t AsciiRun(const char* s, size_t n) {
 
 Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-  return PickKernel<Utf8DecodeBlocks>(width, Decode256, Decode512);
+  return PickKernel<Utf8DecodeBlocks>(width, Decode128, Decode256, Decode512);
 #else
   return nullptr;
 #endif
@@ -312,7 +330,7 @@ Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
 
 Utf8EncodeBlocks Utf8EncodeKernel(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-  return PickKernel<Utf8EncodeBlocks>(width, Encode256, Encode512);
+  return PickKernel<Utf8EncodeBlocks>(width, Encode128, Encode256, Encode512);
 #else
   return nullptr;
 #endif

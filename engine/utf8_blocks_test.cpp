@@ -147,7 +147,16 @@ class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
   void SetUp() override {
     if (!detail::WidthSupported(GetParam())) GTEST_SKIP() << "not on this processor";
   }
-  size_t Block() const { return GetParam() == detail::VectorWidth::kAvx512 ? 64 : 32; }
+  size_t Block() const {
+    switch (GetParam()) {
+      case detail::VectorWidth::kSsse3:
+        return 16;
+      case detail::VectorWidth::kAvx2:
+        return 32;
+      default:
+        return 64;
+    }
+  }
 
   // The decode kernel on the text after an ASCII byte against the careful decoder on what the
   // kernel took; where it stopped with more than a block left, something else must begin.
@@ -205,7 +214,7 @@ TEST_P(Utf8Kernel, EncodesAsTheCarefulEncoder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, Utf8Kernel,
-                         ::testing::Values(detail::VectorWidth::kAvx2,
+                         ::testing::Values(detail::VectorWidth::kSsse3, detail::VectorWidth::kAvx2,
                                            detail::VectorWidth::kAvx512));
 
 TEST(Utf8Blocks, AsciiRunStopsAtTheFirstByteAbove0x7F) {

@@ -8,6 +8,7 @@ namespace zoriven::detail {
 
 enum class VectorWidth : uint8_t {
   kScalar,  // no vector kernel: the scalar code, which is the kernels' reference
+  kSsse3,   // 16 bytes at a time
   kAvx2,    // 32 bytes at a time
   kAvx512,  // 64 bytes at a time (AVX-512 with VBMI and VBMI2)
 };
@@ -17,13 +18,21 @@ bool WidthSupported(VectorWidth width);
 // The widest width the processor runs.
 VectorWidth WidestSupported();
 
-// The kernel of a width, `avx2` or `avx512`; null for the scalar width and for a width the
-// processor lacks.
+// The kernel of a width, `ssse3`, `avx2` or `avx512`; null for the scalar width and for a width
+// the processor lacks.
 template <class Kernel>
-Kernel PickKernel(VectorWidth width, Kernel avx2, Kernel avx512) {
+Kernel PickKernel(VectorWidth width, Kernel ssse3, Kernel avx2, Kernel avx512) {
   if (!WidthSupported(width)) return nullptr;
-  if (width == VectorWidth::kAvx2) return avx2;
-  return width == VectorWidth::kAvx512 ? avx512 : nullptr;
+  switch (width) {
+    case VectorWidth::kSsse3:
+      return ssse3;
+    case VectorWidth::kAvx2:
+      return avx2;
+    case VectorWidth::kAvx512:
+      return avx512;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace zoriven::detail
