@@ -13,6 +13,7 @@
 #include "sample_text.h"
 #include "transliterate.h"
 #include "unicode_edge.h"
+#include "utf8_blocks.h"
 
 namespace {
 
@@ -107,6 +108,65 @@ void BM_Utf8Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_Utf8Encode);
+
+// The UTF-8 edge's block kernels alone: decoding the Cyrillic text without its characters of
+// three bytes and more (which the kernels leave to the careful code), and encoding it all.
+void BM_Utf8DecodeKernel(benchmark::State& state, detail::VectorWidth width) {
+  const detail::Utf8DecodeBlocks decode = detail::Utf8DecodeKernel(width);
+  if (decode == nullptr) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  static const std::string utf8 = [] {
+    std::string all;
+    std::deque<char32_t> none;
+    AppendUtf8(Corpus(CyrillicToLatin), none, all);
+    std::string shortOnly = " ";  // a kernel reads the byte before the first
+    for (size_t i = 0; i < all.size();) {
+      const auto lead = static_cast<unsigned char>(all[i]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      if (length <= 2) shortOnly.append(all, i, length);
+      i += length;
+    }
+    return shortOnly;
+  }();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  std::string out(utf8.size(), '\0');
+  std::deque<char32_t> foreign;
+  for (auto _ : state) {
+    char* w = out.data();
+    foreign.clear();
+    benchmark::DoNotOptimize(decode(p, 1, utf8.size(), w, foreign));
+    benchmark::DoNotOptimize(w);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (utf8.size() - 1)));
+}
+
+void BM_Utf8EncodeKernel(benchmark::State& state, detail::VectorWidth width) {
+  const detail::Utf8EncodeBlocks encode = detail::Utf8EncodeKernel(width);
+  if (encode == nullptr) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  const std::string& in = Corpus(CyrillicToLatin);
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  std::string out(4 * in.size(), '\0');
+  std::deque<char32_t> foreign;
+  size_t written = 0;
+  for (auto _ : state) {
+    char* w = out.data();
+    benchmark::DoNotOptimize(encode(s, in.size(), w, foreign));
+    written = static_cast<size_t>(w - out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+
+BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Ssse3, detail::VectorWidth::kSsse3);
+BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Avx2, detail::VectorWidth::kAvx2);
+BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Avx512, detail::VectorWidth::kAvx512);
+BENCHMARK_CAPTURE(BM_Utf8EncodeKernel, Ssse3, detail::VectorWidth::kSsse3);
+BENCHMARK_CAPTURE(BM_Utf8EncodeKernel, Avx2, detail::VectorWidth::kAvx2);
+BENCHMARK_CAPTURE(BM_Utf8EncodeKernel, Avx512, detail::VectorWidth::kAvx512);
 
 // The window's whole path per keystroke: UTF-16 in, convert, UTF-16 out.
 void BM_Utf16RoundTrip(benchmark::State& state) {

@@ -35,7 +35,10 @@ bool WidthSupported(VectorWidth width) {
 
 VectorWidth WidestSupported() {
   static const VectorWidth widest = [] {
-    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2, VectorWidth::kSsse3}) {
+    // Not SSSE3: its kernels are at best a little faster than the scalar code, and its pass
+    // kernel is much slower from Latin to Cyrillic (engine_bench), so a processor without AVX2
+    // runs the scalar code.
+    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2}) {
       if (WidthSupported(width)) return width;
     }
     return VectorWidth::kScalar;

@@ -15,7 +15,8 @@ enum class VectorWidth : uint8_t {
 
 bool WidthSupported(VectorWidth width);
 
-// The widest width the processor runs.
+// The width the program converts at: the widest the processor runs of those whose kernels are
+// faster than the scalar code (AVX2 and AVX-512).
 VectorWidth WidestSupported();
 
 // The kernel of a width, `ssse3`, `avx2` or `avx512`; null for the scalar width and for a width
