@@ -35,15 +35,19 @@ bool WidthSupported(VectorWidth width) {
 
 VectorWidth WidestSupported() {
   static const VectorWidth widest = [] {
-    // Not SSSE3: its kernels are at best a little faster than the scalar code, and its pass
-    // kernel is much slower from Latin to Cyrillic (engine_bench), so a processor without AVX2
-    // runs the scalar code.
-    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2}) {
+    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2, VectorWidth::kSsse3}) {
       if (WidthSupported(width)) return width;
     }
     return VectorWidth::kScalar;
   }();
   return widest;
+}
+
+VectorWidth PassWidth() {
+  // The SSSE3 pass kernel is slower than the scalar pass, much so from Latin to Cyrillic, where
+  // many bytes need the scalar lookup anyway (engine_bench).
+  const VectorWidth widest = WidestSupported();
+  return widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest;
 }
 
 }  // namespace detail

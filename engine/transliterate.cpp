@@ -345,12 +345,12 @@ void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s,
 
 namespace {
 
-// Converts positions [from, to) of the window s[0, n) through the widest kernel the processor
-// runs. Bytes outside the window read as NUL; position 0 is the first character of the text if
+// Converts positions [from, to) of the window s[0, n) through the kernel of the pass's width.
+// Bytes outside the window read as NUL; position 0 is the first character of the text if
 // `textStart`.
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
-  detail::AppendRangeUsing(detail::WidestSupported(), rules, s, n, from, to, textStart, out);
+  detail::AppendRangeUsing(detail::PassWidth(), rules, s, n, from, to, textStart, out);
 }
 
 }  // namespace

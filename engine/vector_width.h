@@ -15,9 +15,11 @@ enum class VectorWidth : uint8_t {
 
 bool WidthSupported(VectorWidth width);
 
-// The width the program converts at: the widest the processor runs of those whose kernels are
-// faster than the scalar code (AVX2 and AVX-512).
+// The widest width the processor runs: the UTF-8 edge's.
 VectorWidth WidestSupported();
+
+// The pass's width: the widest, except that the pass runs the scalar code rather than SSSE3.
+VectorWidth PassWidth();
 
 // The kernel of a width, `ssse3`, `avx2` or `avx512`; null for the scalar width and for a width
 // the processor lacks.
