@@ -353,6 +353,16 @@ void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, s
   detail::AppendRangeUsing(detail::WidestSupported(), rules, s, n, from, to, textStart, out);
 }
 
+// Converts positions [from, to) of the window s[0, n) to `w` through the widest kernel the
+// processor runs (as AppendRange does); returns the end of the output.
+char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
+                   bool textStart, char* w) {
+  if (to > n) to = n;
+  if (from >= to) return w;
+  return ConvertSpan(rules, detail::KernelFor(detail::WidestSupported()), s, n, from, to, textStart,
+                     w);
+}
+
 }  // namespace
 
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out) {
@@ -367,34 +377,48 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
 }
 
 void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FeedRoom(piece.size()));
+  char* const end = Feed(piece, &out[used]);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+void StreamTransliterator::Finish(std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FeedRoom(0));
+  char* const end = Finish(&out[used]);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* StreamTransliterator::Feed(std::string_view piece, char* w) {
   if (piece.size() < 3) {  // too short to stand alone: gather it with the held bytes
     window_.append(piece);
     if (window_.size() >= 3) {
       const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-      AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_, out);
+      w = ConvertRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_,
+                       w);
       window_.erase(0, window_.size() - 3);
       hasPrev_ = true;
     }
-    EmitSettled(out);
-    return;
+    return EmitSettled(w);
   }
   // The held bytes and the piece's first byte need bytes from both sides: convert them in a
   // small window. The rest of the piece, but for its last two bytes, converts in place.
   const size_t held = window_.size();
   window_.append(piece.substr(0, 3));
-  const auto* w = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, w, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, out);
+  const auto* h = reinterpret_cast<const unsigned char*>(window_.data());
+  w = ConvertRange(rules_, h, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, w);
   const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
-  AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
+  w = ConvertRange(rules_, s, piece.size(), 1, piece.size() - 2, false, w);
   window_.assign(piece.substr(piece.size() - 3));
   hasPrev_ = true;
-  EmitSettled(out);
+  return EmitSettled(w);
 }
 
 // Converts the held bytes whose output nothing still to come can change: those whose rule reads
 // no further than the bytes already here (a line break, or a letter before it that does not
 // look two ahead), in order.
-void StreamTransliterator::EmitSettled(std::string& out) {
+char* StreamTransliterator::EmitSettled(char* w) {
   const size_t first = hasPrev_ ? 1 : 0;
   const size_t held = window_.size() - first;
   size_t settled = 0;
@@ -403,18 +427,20 @@ void StreamTransliterator::EmitSettled(std::string& out) {
     if (static_cast<size_t>(rules::Reach(rules_, byte)) > held - settled - 1) break;
     ++settled;
   }
-  if (settled == 0) return;
+  if (settled == 0) return w;
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, out);
+  w = ConvertRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, w);
   window_.erase(0, first + settled - 1);  // the last converted byte stays, as P of the next
   hasPrev_ = true;
+  return w;
 }
 
-void StreamTransliterator::Finish(std::string& out) {
+char* StreamTransliterator::Finish(char* w) {
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, out);
+  w = ConvertRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, w);
   window_.clear();
   hasPrev_ = false;
+  return w;
 }
 
 }  // namespace zoriven

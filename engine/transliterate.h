@@ -29,8 +29,16 @@ class StreamTransliterator {
   // Appends the rest of the text's conversion and starts over with a new text.
   void Finish(std::string& out);
 
+  // The same, writing to `w` instead, which has room for FeedRoom(piece.size()) bytes (Finish:
+  // FeedRoom(0)); they return the end of what they wrote. For a caller that converts piece after
+  // piece into memory of its own, reused without being cleared or copied.
+  char* Feed(std::string_view piece, char* w);
+  char* Finish(char* w);
+  // At most two bytes for each byte of the piece and of the (at most two) held bytes.
+  static constexpr size_t FeedRoom(size_t pieceSize) { return 2 * (pieceSize + 2); }
+
  private:
-  void EmitSettled(std::string& out);
+  char* EmitSettled(char* w);
 
   RuleSet rules_;
   std::string window_;    // the last converted byte (unless at the start), then held bytes
