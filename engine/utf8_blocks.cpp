@@ -54,14 +54,23 @@ inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char
 }
 
 // How many lanes of a block of `width` decode at once: up to the first that is neither ASCII nor
-// part of a whole two-byte sequence, and never ending on a lead byte. p[-1] ends a sequence, so a
-// continuation byte needs its lead in the block.
+// part of a whole two-byte sequence or of a three-byte one that `starts3` marks the start of, and
+// never ending inside a sequence. p[-1] ends a sequence, so a continuation byte needs its lead in
+// the block.
 inline size_t TakenLanes(uint64_t ascii, uint64_t lead, uint64_t cont, uint64_t contNext,
-                         unsigned width) {
+                         uint64_t starts3, unsigned width) {
   const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-  const uint64_t bad = ~(ascii | (lead & contNext) | (cont & (lead << 1))) & all;
+  const uint64_t whole3 = starts3 | starts3 << 1 | starts3 << 2;
+  const uint64_t bad = ~(ascii | (lead & contNext) | (cont & (lead << 1)) | whole3) & all;
   size_t take = bad == 0 ? width : static_cast<size_t>(__builtin_ctzll(bad));
-  if (take > 0 && ((lead >> (take - 1)) & 1)) --take;  // a sequence that goes on past the block
+  // A sequence that goes on past the block.
+  if (take > 0 && ((lead >> (take - 1)) & 1)) {
+    take -= 1;
+  } else if (take > 0 && ((starts3 >> (take - 1)) & 1)) {
+    take -= 1;
+  } else if (take > 1 && ((starts3 >> (take - 2)) & 1)) {
+    take -= 2;
+  }
   return take;
 }
 
@@ -69,13 +78,31 @@ inline uint64_t Below(size_t lanes) {
   return lanes >= 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
 }
 
+// The byte of each character U+2000 to U+203F (UTF-8 E2 80 xx: dashes, quotes, the ellipsis),
+// indexed by the sequence's last byte; 0 where the code page has none (no character there is
+// U+0000's byte), which the kernel leaves to the careful code.
+const std::array<uint8_t, 64>& PunctuationTable() {
+  static const std::array<uint8_t, 64> table = [] {
+    std::array<uint8_t, 64> t{};
+    for (unsigned k = 0; k < 64; ++k) {
+      const int byte = UnicodeToCp1251(0x2000 + k);
+      t[k] = static_cast<uint8_t>(byte > 0 ? byte : 0);
+    }
+    return t;
+  }();
+  return table;
+}
+
 ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
   const std::vector<Lead>& tables = DecodeTables();
+  const __m512i punct = _mm512_loadu_si512(PunctuationTable().data());
   const __m512i standIn = _mm512_set1_epi8(kStandIn);
   const __m512i lead0 = _mm512_set1_epi8(static_cast<char>(0xC2));
   const __m512i leadCount = _mm512_set1_epi8(0x1E);
   const __m512i contLimit = _mm512_set1_epi8(-64);  // below it (signed): 0x80..0xBF
+  const __m512i e2 = _mm512_set1_epi8(static_cast<char>(0xE2));
+  const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
   char* w = wOut;
   while (n - i > 64) {
     const __m512i x = _mm512_loadu_si512(p + i);
@@ -88,23 +115,31 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
     }
     const __m512i before = _mm512_loadu_si512(p + i - 1);
     const __m512i after = _mm512_loadu_si512(p + i + 1);
+    // Two ahead: the last lane reads p[i + 65], which may lie past the text.
+    const __m512i after2 =
+        _mm512_maskz_loadu_epi8(n - i > 65 ? ~uint64_t{0} : Below(n - i - 2), p + i + 2);
     const uint64_t cont = _mm512_cmplt_epi8_mask(x, contLimit);
     const uint64_t lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount);
-    const size_t take = TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), 64);
-    __m512i mapped = standIn;
+    // E2 80 xx whose character the code page has: three lanes, the last gives the byte.
+    const uint64_t starts3 =
+        _mm512_cmpeq_epi8_mask(x, e2) & _mm512_cmpeq_epi8_mask(after, x80) &
+        _mm512_cmplt_epi8_mask(after2, contLimit) &
+        _mm512_test_epi8_mask(_mm512_permutex2var_epi8(punct, after2, punct), _mm512_set1_epi8(-1));
+    const size_t take =
+        TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), starts3, 64);
+    __m512i mapped = _mm512_mask_permutexvar_epi8(standIn, starts3 << 2, x, punct);
     for (const Lead& l : tables) {
       const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
-      if (of != 0) {
-        mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
-      }
+      mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
     }
-    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(cont & Below(take), mapped, standIn), foreign);
+    const uint64_t ends2 = cont & (lead << 1) & Below(take);
+    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(ends2, mapped, standIn), foreign);
     const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
-    const uint64_t keep = (ascii | cont) & Below(take);
+    const uint64_t keep = (ascii | ends2 | starts3 << 2) & Below(take);
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
     w += __builtin_popcountll(keep);
     i += take;
-    if (take < 63) break;  // something else ahead: the careful code takes it
+    if (take < 62) break;  // something else ahead: the careful code takes it
   }
   wOut = w;
   return i;
@@ -138,7 +173,7 @@ ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*&
     const __m256i sinceLead = _mm256_sub_epi8(x, lead0);
     const auto lead = static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(sinceLead, leadLast), sinceLead)));
-    const size_t take = TakenLanes(ascii, lead, cont, contNext, 32);
+    const size_t take = TakenLanes(ascii, lead, cont, contNext, 0, 32);
     const __m256i index = _mm256_and_si256(x, low6);
     __m256i mapped = standIn;
     for (const Lead& l : tables) {

@@ -64,12 +64,34 @@ std::string Prose(size_t bytes) {
 }
 
 // Pieces of every kind the decoder meets: ASCII, two-byte letters with and without a byte in the
-// code page (the first and last two-byte characters among them), longer sequences, and broken
-// ones.
-const char* const kPieces[] = {"a",      " ",        "\n",       "б",    "Я",    "ё",
-                               "қ",      "ʻ",        "«",        "—",    "“",    "😀",
-                               "\x80",   "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80",
-                               "\u0080", "\u07FF"};
+// code page (the first and last two-byte characters among them), longer sequences (punctuation
+// of U+2000 to U+203F with and without a byte, and others), and broken ones.
+const char* const kPieces[] = {"a",
+                               " ",
+                               "\n",
+                               "б",
+                               "Я",
+                               "ё",
+                               "қ",
+                               "ʻ",
+                               "«",
+                               "—",
+                               "“",
+                               "😀",
+                               "\x80",
+                               "\xC0\x80",
+                               "\xE2\x80",
+                               "\xD0",
+                               "\xFF",
+                               "\xED\xA0\x80",
+                               "\u0080",
+                               "\u07FF",
+                               "\u2010",
+                               "\u203F",
+                               "…",
+                               "№",
+                               "\xE2\x80\xC0",
+                               "\xE2\x81\x80"};
 
 // Random UTF-8 texts of the pieces above: mostly letters, now and then something odd, more often
 // in some texts than in others; and a long stretch of prose.
