@@ -129,8 +129,10 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
         TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), starts3, 64);
     __m512i mapped = _mm512_mask_permutexvar_epi8(standIn, starts3 << 2, x, punct);
     for (const Lead& l : tables) {
+      // Each table's lookup on its own, so that only the blends wait for one another.
       const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
-      mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
+      const __m512i bytes = _mm512_loadu_si512(l.bytes);
+      mapped = _mm512_mask_blend_epi8(of, mapped, _mm512_permutex2var_epi8(bytes, x, bytes));
     }
     const uint64_t ends2 = cont & (lead << 1) & Below(take);
     KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(ends2, mapped, standIn), foreign);
@@ -199,13 +201,13 @@ ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*&
   return i;
 }
 
-// The UTF-8 form of every byte of the code page, split for the kernels: the first two bytes and
-// how many there are, or 3 for the characters of three bytes and more and for the stand-in byte,
-// which are written one at a time. For the AVX2 kernel the same in pieces of 16 by
-// the byte's high half, the first byte XOR the byte and the size XOR 1, so that a piece left out
-// (ASCII) reads as zero.
+// The UTF-8 form of every byte of the code page, split for the kernels: its bytes, how many there
+// are, and the size the kernels go by, which is 4 for the stand-in byte (written one at a time,
+// with its original). For the AVX2 kernel, which writes one and two bytes only, the same in pieces
+// of 16 by the byte's high half, the first byte XOR the byte and the size (3 for three bytes and
+// more) XOR 1, so that a piece left out (ASCII) reads as zero.
 struct EncodeTables {
-  uint8_t first[256], second[256], size[256];
+  uint8_t first[256], second[256], third[256], length[256], size[256];
   struct Piece {
     unsigned high;
     uint8_t first[16], second[16], size[16];
@@ -220,10 +222,12 @@ const EncodeTables& EncodeTablesOf() {
     for (unsigned b = 0; b < 256; ++b) {
       std::string utf8;
       AppendUtf8(std::string(1, static_cast<char>(b)), none, utf8);
-      const bool short2 = utf8.size() <= 2 && static_cast<char>(b) != kStandIn;
-      t.size[b] = static_cast<uint8_t>(short2 ? utf8.size() : 3);
+      t.length[b] = static_cast<uint8_t>(utf8.size());
+      utf8.resize(3);  // the code page's characters lie below U+10000
       t.first[b] = static_cast<uint8_t>(utf8[0]);
-      t.second[b] = utf8.size() > 1 ? static_cast<uint8_t>(utf8[1]) : 0;
+      t.second[b] = static_cast<uint8_t>(utf8[1]);
+      t.third[b] = static_cast<uint8_t>(utf8[2]);
+      t.size[b] = static_cast<char>(b) == kStandIn ? 4 : t.length[b];
     }
     for (unsigned high = 0; high < 16; ++high) {
       EncodeTables::Piece piece{};
@@ -232,8 +236,8 @@ const EncodeTables& EncodeTablesOf() {
       for (unsigned low = 0; low < 16; ++low) {
         const unsigned b = high << 4 | low;
         piece.first[low] = static_cast<uint8_t>(t.first[b] ^ b);
-        piece.second[low] = t.second[b];
-        piece.size[low] = static_cast<uint8_t>(t.size[b] ^ 1);
+        piece.second[low] = t.size[b] == 2 ? t.second[b] : 0;
+        piece.size[low] = static_cast<uint8_t>((t.size[b] > 2 ? 3 : t.size[b]) ^ 1);
         any |= (piece.first[low] | piece.second[low] | piece.size[low]) != 0;
       }
       if (any) t.pieces.push_back(piece);
@@ -243,21 +247,71 @@ const EncodeTables& EncodeTablesOf() {
   return tables;
 }
 
-// Writes the byte that stopped a block (a stand-in, or a character of three bytes or more) the
-// careful way.
-inline void PutOther(unsigned char c, std::deque<char32_t>& foreign, char*& w) {
-  std::string one;  // at most four bytes: no allocation
-  const char byte = static_cast<char>(c);
-  AppendUtf8(std::string_view(&byte, 1), foreign, one);
-  std::memcpy(w, one.data(), one.size());
-  w += one.size();
+// Writes the byte that stopped a block (a stand-in, or a character of three bytes or more) one
+// byte at a time, as AppendUtf8 does.
+inline void PutOther(unsigned char c, const EncodeTables& t, std::deque<char32_t>& foreign,
+                     char*& w) {
+  if (static_cast<char>(c) == kStandIn && !foreign.empty()) {
+    w = PutUtf8(foreign.front(), w);
+    foreign.pop_front();
+    return;
+  }
+  w[0] = static_cast<char>(t.first[c]);
+  w[1] = static_cast<char>(t.second[c]);
+  w[2] = static_cast<char>(t.third[c]);
+  w += t.length[c];
+}
+
+// Where each lane of the three vectors that the outputs of 64 bytes of up to three bytes each
+// spread over takes its byte from: lane L of vector m is output j = (64 m + L) % 3 of byte
+// k = (64 m + L) / 3.
+struct TripleSpread {
+  uint8_t byte[3][64];    // k
+  uint8_t pairs[3][64];   // k, or 64 + k for the second output (an index into {first, second})
+  uint8_t output[3][64];  // j
+  uint64_t third[3];      // the lanes that take the third output
+};
+
+const TripleSpread& TripleSpreadOf() {
+  static const TripleSpread spread = [] {
+    TripleSpread t{};
+    for (unsigned m = 0; m < 3; ++m) {
+      for (unsigned lane = 0; lane < 64; ++lane) {
+        const unsigned g = 64 * m + lane, k = g / 3, j = g % 3;
+        t.byte[m][lane] = static_cast<uint8_t>(k);
+        t.pairs[m][lane] = static_cast<uint8_t>(j == 1 ? 64 + k : k);
+        t.output[m][lane] = static_cast<uint8_t>(j);
+        if (j == 2) t.third[m] |= uint64_t{1} << lane;
+      }
+    }
+    return t;
+  }();
+  return spread;
+}
+
+// Writes, for each of 64 bytes in order, the first n[k] (0 to 3) of o0[k], o1[k], o2[k]. Stores
+// 64 bytes three times: `w` needs room for 192.
+ZORIVEN_AVX512 inline void PutTriples512(__m512i o0, __m512i o1, __m512i o2, __m512i n,
+                                         const TripleSpread& t, char*& w) {
+  for (unsigned m = 0; m < 3; ++m) {
+    const __m512i byte = _mm512_loadu_si512(t.byte[m]);
+    const __m512i from01 = _mm512_permutex2var_epi8(o0, _mm512_loadu_si512(t.pairs[m]), o1);
+    const __m512i from2 = _mm512_permutex2var_epi8(o2, byte, o2);
+    const __m512i lanes = _mm512_mask_blend_epi8(t.third[m], from01, from2);
+    const __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_permutex2var_epi8(n, byte, n),
+                                                  _mm512_loadu_si512(t.output[m]));
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, lanes));
+    w += __builtin_popcountll(keep);
+  }
 }
 
 ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
   const EncodeTables& t = EncodeTablesOf();
-  const Table512 first = Load512(t.first), second = Load512(t.second), size = Load512(t.size);
-  const __m512i three = _mm512_set1_epi8(3);
+  const TripleSpread& spread = TripleSpreadOf();
+  const Table512 first = Load512(t.first), second = Load512(t.second), third = Load512(t.third);
+  const Table512 size = Load512(t.size);
+  const __m512i three = _mm512_set1_epi8(3), four = _mm512_set1_epi8(4);
   char* w = wOut;
   size_t i = 0;
   while (n - i >= 64) {
@@ -270,12 +324,17 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
       continue;
     }
     const __m512i sz = Lookup512(size, x, high);
-    const uint64_t other = _mm512_cmpeq_epi8_mask(sz, three);
+    const uint64_t other = _mm512_cmpeq_epi8_mask(sz, four);
     const size_t take = other == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(other));
-    PutPairs512(Lookup512(first, x, high), Lookup512(second, x, high),
-                _mm512_maskz_mov_epi8(Below(take), sz), w);
+    const __m512i taken = _mm512_maskz_mov_epi8(Below(take), sz);
+    const __m512i o0 = Lookup512(first, x, high), o1 = Lookup512(second, x, high);
+    if (_mm512_cmpeq_epi8_mask(taken, three) == 0) {
+      PutPairs512(o0, o1, taken, w);
+    } else {  // dashes, quotes and the like: three bytes each
+      PutTriples512(o0, o1, Lookup512(third, x, high), taken, spread, w);
+    }
     i += take;
-    if (take < 64) PutOther(s[i++], foreign, w);
+    if (take < 64) PutOther(s[i++], t, foreign, w);
   }
   wOut = w;
   return i;
@@ -314,7 +373,7 @@ ZORIVEN_AVX2 size_t Encode256(const unsigned char* s, size_t n, char*& wOut,
     const __m256i taken = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(take)), lanes);
     PutPairs256(a, b, _mm256_and_si256(sz, taken), shuffles, w);
     i += take;
-    if (take < 32) PutOther(s[i++], foreign, w);
+    if (take < 32) PutOther(s[i++], t, foreign, w);
   }
   wOut = w;
   return i;
