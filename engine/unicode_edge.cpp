@@ -205,7 +205,10 @@ bool Utf8Decoder::Decode(std::string_view piece, char*& w, std::deque<char32_t>&
   while (i < n) {
     if (blocks != nullptr) {
       // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
-      if (i > 0 && n - i > 64) i = blocks(p, i, n, w, foreign);
+      if (i > 0 && n - i > 64) {
+        i = blocks(p, i, n, w, foreign);
+        if (i == n) break;  // the last block ended the piece
+      }
     } else if (i >= carefulUntil && i > 0 && n - i > 4) {
       // A block up to the next lead of a longer sequence goes the fast way.
       const size_t limit = n - i > kBlock + 4 ? i + kBlock : n - 4;

@@ -44,6 +44,31 @@ const std::vector<Lead>& DecodeTables() {
   return tables;
 }
 
+// The same by pairs of lead bytes (an even lead and the next), for the AVX-512 kernel: 128 bytes
+// each, indexed by the continuation byte's low six bits and, as bit 6, the lead's lowest bit.
+struct LeadPair {
+  uint8_t lead;  // the even one
+  uint8_t bytes[128];
+};
+
+const std::vector<LeadPair>& DecodePairTables() {
+  static const std::vector<LeadPair> pairs = [] {
+    std::vector<LeadPair> t;
+    for (const Lead& l : DecodeTables()) {
+      const auto even = static_cast<uint8_t>(l.lead & 0xFE);
+      if (t.empty() || t.back().lead != even) {
+        LeadPair pair{};
+        pair.lead = even;
+        std::memset(pair.bytes, kStandIn, sizeof pair.bytes);
+        t.push_back(pair);
+      }
+      std::memcpy(t.back().bytes + (l.lead & 1) * 64, l.bytes, 64);
+    }
+    return t;
+  }();
+  return pairs;
+}
+
 // Appends the originals of the stand-ins that end the two-byte sequences at the lanes of `lanes`
 // (lane k is p[k]).
 inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char32_t>& foreign) {
@@ -93,9 +118,29 @@ const std::array<uint8_t, 64>& PunctuationTable() {
   return table;
 }
 
+// Whether the four blocks at s are all ASCII. The kernels copy such a run as it is; a mixed text
+// goes block by block through the general path, which also takes ASCII, without a branch on
+// each block that mixed text would make the processor guess wrong half the time.
+ZORIVEN_AVX512 inline bool Ascii256(const unsigned char* s) {
+  const __m512i any =
+      _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(s), _mm512_loadu_si512(s + 64)),
+                      _mm512_or_si512(_mm512_loadu_si512(s + 128), _mm512_loadu_si512(s + 192)));
+  return _mm512_movepi8_mask(any) == 0;
+}
+
+// Copies the four blocks at s to w.
+ZORIVEN_AVX512 inline void Copy256(const unsigned char* s, char* w) {
+  for (unsigned k = 0; k < 256; k += 64) _mm512_storeu_si512(w + k, _mm512_loadu_si512(s + k));
+}
+
+// Each character is written at the lane of its sequence's first byte, looked up with the bytes
+// after it, so that a block goes whole even where a sequence goes on into the next block (which
+// then steps over the bytes that end it): the next block's place does not wait for this block's
+// result, and the blocks overlap in the processor.
 ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
-  const std::vector<Lead>& tables = DecodeTables();
+  const std::vector<LeadPair>& pairs = DecodePairTables();
+  const __m512i bit6 = _mm512_set1_epi8(0x40), notOne = _mm512_set1_epi8(-2);
   const __m512i punct = _mm512_loadu_si512(PunctuationTable().data());
   const __m512i standIn = _mm512_set1_epi8(kStandIn);
   const __m512i lead0 = _mm512_set1_epi8(static_cast<char>(0xC2));
@@ -104,47 +149,63 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
   const __m512i e2 = _mm512_set1_epi8(static_cast<char>(0xE2));
   const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
   char* w = wOut;
+  uint64_t carried = 0;  // the lanes that end a sequence the last block began (p[i - 1] ends one)
+  size_t mixed = 0;      // blocks left to go the general way before looking for ASCII again
   while (n - i > 64) {
+    if (mixed == 0) {
+      // ASCII: as it is (and nothing carried, or lane 0 would not be ASCII).
+      if (n - i >= 256 && Ascii256(p + i)) {
+        Copy256(p + i, w);
+        w += 256;
+        i += 256;
+        continue;
+      }
+      mixed = 4;
+    }
+    --mixed;
     const __m512i x = _mm512_loadu_si512(p + i);
     const uint64_t ascii = ~_mm512_movepi8_mask(x);
-    if (ascii == ~uint64_t{0}) {  // ASCII: as it is
-      _mm512_storeu_si512(w, x);
-      w += 64;
-      i += 64;
-      continue;
-    }
-    const __m512i before = _mm512_loadu_si512(p + i - 1);
     const __m512i after = _mm512_loadu_si512(p + i + 1);
     // Two ahead: the last lane reads p[i + 65], which may lie past the text.
     const __m512i after2 =
         _mm512_maskz_loadu_epi8(n - i > 65 ? ~uint64_t{0} : Below(n - i - 2), p + i + 2);
-    const uint64_t cont = _mm512_cmplt_epi8_mask(x, contLimit);
-    const uint64_t lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount);
-    // E2 80 xx whose character the code page has: three lanes, the last gives the byte.
-    const uint64_t starts3 =
-        _mm512_cmpeq_epi8_mask(x, e2) & _mm512_cmpeq_epi8_mask(after, x80) &
-        _mm512_cmplt_epi8_mask(after2, contLimit) &
-        _mm512_test_epi8_mask(_mm512_permutex2var_epi8(punct, after2, punct), _mm512_set1_epi8(-1));
-    const size_t take =
-        TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), starts3, 64);
-    __m512i mapped = _mm512_mask_permutexvar_epi8(standIn, starts3 << 2, x, punct);
-    for (const Lead& l : tables) {
+    // Two-byte sequences, whole; and E2 80 xx whose character the code page has.
+    const uint64_t leads = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount) &
+                           _mm512_cmplt_epi8_mask(after, contLimit);
+    const __m512i punctuation = _mm512_permutex2var_epi8(punct, after2, punct);
+    const uint64_t starts3 = _mm512_cmpeq_epi8_mask(x, e2) & _mm512_cmpeq_epi8_mask(after, x80) &
+                             _mm512_cmplt_epi8_mask(after2, contLimit) &
+                             _mm512_test_epi8_mask(punctuation, punctuation);
+    const uint64_t starts = ascii | leads | starts3;
+    const uint64_t bad = ~(starts | leads << 1 | starts3 << 1 | starts3 << 2 | carried);
+    const size_t take = bad == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(bad));
+    __m512i mapped = _mm512_mask_mov_epi8(standIn, starts3, punctuation);
+    // A continuation byte's bit 6 is clear: the lead's lowest bit goes there.
+    const __m512i index =
+        _mm512_ternarylogic_epi32(after, _mm512_slli_epi16(x, 6), bit6, 0xF8);  // a | (b & c)
+    const __m512i evenLead = _mm512_and_si512(x, notOne);
+    for (const LeadPair& l : pairs) {
       // Each table's lookup on its own, so that only the blends wait for one another.
-      const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
-      const __m512i bytes = _mm512_loadu_si512(l.bytes);
-      mapped = _mm512_mask_blend_epi8(of, mapped, _mm512_permutex2var_epi8(bytes, x, bytes));
+      const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(leads, evenLead, _mm512_set1_epi8(l.lead));
+      const __m512i bytes = _mm512_permutex2var_epi8(_mm512_loadu_si512(l.bytes), index,
+                                                     _mm512_loadu_si512(l.bytes + 64));
+      mapped = _mm512_mask_blend_epi8(of, mapped, bytes);
     }
-    const uint64_t ends2 = cont & (lead << 1) & Below(take);
-    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(ends2, mapped, standIn), foreign);
+    const uint64_t keep = starts & Below(take);
+    KeepStandIns(p + i + 1, _mm512_mask_cmpeq_epi8_mask(leads & keep, mapped, standIn), foreign);
     const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
-    const uint64_t keep = (ascii | ends2 | starts3 << 2) & Below(take);
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
     w += __builtin_popcountll(keep);
-    i += take;
-    if (take < 62) break;  // something else ahead: the careful code takes it
+    if (bad != 0) {  // something else ahead: the careful code takes it
+      i += take;
+      carried = 0;
+      break;
+    }
+    i += 64;
+    carried = leads >> 63 | starts3 >> 63 | starts3 >> 62;
   }
   wOut = w;
-  return i;
+  return i + static_cast<size_t>(__builtin_popcountll(carried));
 }
 
 ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*& wOut,
@@ -305,36 +366,63 @@ ZORIVEN_AVX512 inline void PutTriples512(__m512i o0, __m512i o1, __m512i o2, __m
   }
 }
 
+// The upper half (0x80 to 0xFF) of a 256-byte table, looked up by bytes at or above 0x80.
+struct UpperHalf512 {
+  __m512i q2, q3;
+};
+ZORIVEN_AVX512 inline UpperHalf512 LoadUpper512(const uint8_t* t) {
+  return {_mm512_loadu_si512(t + 128), _mm512_loadu_si512(t + 192)};
+}
+ZORIVEN_AVX512 inline __m512i LookupUpper512(const UpperHalf512& t, __m512i x) {
+  return _mm512_permutex2var_epi8(t.q2, x, t.q3);
+}
+
 ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
   const EncodeTables& t = EncodeTablesOf();
   const TripleSpread& spread = TripleSpreadOf();
-  const Table512 first = Load512(t.first), second = Load512(t.second), third = Load512(t.third);
-  const Table512 size = Load512(t.size);
-  const __m512i three = _mm512_set1_epi8(3), four = _mm512_set1_epi8(4);
+  // ASCII gives itself, one byte: only the upper halves of the tables are looked up.
+  const UpperHalf512 first = LoadUpper512(t.first), second = LoadUpper512(t.second);
+  const UpperHalf512 third = LoadUpper512(t.third), size = LoadUpper512(t.size);
+  const __m512i one = _mm512_set1_epi8(1), four = _mm512_set1_epi8(4);
   char* w = wOut;
   size_t i = 0;
+  size_t mixed = 0;  // blocks left to go the general way before looking for ASCII again
   while (n - i >= 64) {
+    if (mixed == 0) {
+      if (n - i >= 256 && Ascii256(s + i)) {  // ASCII: as it is
+        Copy256(s + i, w);
+        w += 256;
+        i += 256;
+        continue;
+      }
+      mixed = 4;
+    }
+    --mixed;
     const __m512i x = _mm512_loadu_si512(s + i);
     const __mmask64 high = _mm512_movepi8_mask(x);
-    if (high == 0) {  // ASCII: as it is
-      _mm512_storeu_si512(w, x);
-      w += 64;
-      i += 64;
-      continue;
-    }
-    const __m512i sz = Lookup512(size, x, high);
+    const __m512i sz = _mm512_mask_blend_epi8(high, one, LookupUpper512(size, x));
     const uint64_t other = _mm512_cmpeq_epi8_mask(sz, four);
-    const size_t take = other == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(other));
-    const __m512i taken = _mm512_maskz_mov_epi8(Below(take), sz);
-    const __m512i o0 = Lookup512(first, x, high), o1 = Lookup512(second, x, high);
-    if (_mm512_cmpeq_epi8_mask(taken, three) == 0) {
-      PutPairs512(o0, o1, taken, w);
-    } else {  // dashes, quotes and the like: three bytes each
-      PutTriples512(o0, o1, Lookup512(third, x, high), taken, spread, w);
+    // The block goes whole unless it holds a stand-in; a branch rather than a computed length,
+    // so that the next block's place does not wait for this one's lookups.
+    size_t take = 64;
+    __m512i taken = sz;
+    if (__builtin_expect(other != 0, 0)) {
+      take = static_cast<size_t>(__builtin_ctzll(other));
+      taken = _mm512_maskz_mov_epi8(Below(take), sz);
     }
-    i += take;
-    if (take < 64) PutOther(s[i++], t, foreign, w);
+    // The second and third bytes of a lane are written only where its size reaches them.
+    const __m512i o0 = _mm512_mask_blend_epi8(high, x, LookupUpper512(first, x));
+    const __m512i o1 = LookupUpper512(second, x);
+    // Three bytes a lane: dashes and quotes are frequent enough in text for a choice between
+    // this and pairs to cost more in wrong guesses than it saves.
+    PutTriples512(o0, o1, LookupUpper512(third, x), taken, spread, w);
+    if (__builtin_expect(other != 0, 0)) {
+      i += take;
+      PutOther(s[i++], t, foreign, w);
+    } else {
+      i += 64;
+    }
   }
   wOut = w;
   return i;

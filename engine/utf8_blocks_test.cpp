@@ -154,6 +154,21 @@ TEST(Utf8Blocks, WholeTextsDecodeAsFedByteByByte) {
   ForEveryByteAtEveryPosition(Prose(300), 0, ExpectDecodesAsCareful);
 }
 
+// Texts that end at every place around the kernels' blocks, inside and after sequences of every
+// length: the last block may end the text exactly, also where a sequence goes on past a block.
+TEST(Utf8Blocks, TextsEndingAroundABlockDecodeAsFedByteByByte) {
+  for (const char* letter : {"б", "—", "a"}) {
+    for (size_t lead = 0; lead < 3; ++lead) {
+      std::string text(lead, 'x');
+      while (text.size() < 300) {
+        text += letter;
+        ExpectDecodesAsCareful(text);
+        ExpectDecodesAsCareful(text + "б");
+      }
+    }
+  }
+}
+
 TEST(Utf8Blocks, WholeTextsEncodeAsFedByteByByte) {
   for (const Cp1251Case& t : Cp1251Cases()) {
     ASSERT_EQ(Encode(t.text, t.foreign, t.text.size() + 1), Encode(t.text, t.foreign, 1));
