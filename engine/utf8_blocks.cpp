@@ -79,23 +79,14 @@ inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char
 }
 
 // How many lanes of a block of `width` decode at once: up to the first that is neither ASCII nor
-// part of a whole two-byte sequence or of a three-byte one that `starts3` marks the start of, and
-// never ending inside a sequence. p[-1] ends a sequence, so a continuation byte needs its lead in
-// the block.
+// part of a whole two-byte sequence, and never ending on a lead byte. p[-1] ends a sequence, so a
+// continuation byte needs its lead in the block.
 inline size_t TakenLanes(uint64_t ascii, uint64_t lead, uint64_t cont, uint64_t contNext,
-                         uint64_t starts3, unsigned width) {
+                         unsigned width) {
   const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-  const uint64_t whole3 = starts3 | starts3 << 1 | starts3 << 2;
-  const uint64_t bad = ~(ascii | (lead & contNext) | (cont & (lead << 1)) | whole3) & all;
+  const uint64_t bad = ~(ascii | (lead & contNext) | (cont & (lead << 1))) & all;
   size_t take = bad == 0 ? width : static_cast<size_t>(__builtin_ctzll(bad));
-  // A sequence that goes on past the block.
-  if (take > 0 && ((lead >> (take - 1)) & 1)) {
-    take -= 1;
-  } else if (take > 0 && ((starts3 >> (take - 1)) & 1)) {
-    take -= 1;
-  } else if (take > 1 && ((starts3 >> (take - 2)) & 1)) {
-    take -= 2;
-  }
+  if (take > 0 && ((lead >> (take - 1)) & 1)) --take;  // a sequence that goes on past the block
   return take;
 }
 
@@ -236,7 +227,7 @@ ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*&
     const __m256i sinceLead = _mm256_sub_epi8(x, lead0);
     const auto lead = static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(sinceLead, leadLast), sinceLead)));
-    const size_t take = TakenLanes(ascii, lead, cont, contNext, 0, 32);
+    const size_t take = TakenLanes(ascii, lead, cont, contNext, 32);
     const __m256i index = _mm256_and_si256(x, low6);
     __m256i mapped = standIn;
     for (const Lead& l : tables) {
@@ -308,8 +299,8 @@ const EncodeTables& EncodeTablesOf() {
   return tables;
 }
 
-// Writes the byte that stopped a block (a stand-in, or a character of three bytes or more) one
-// byte at a time, as AppendUtf8 does.
+// Writes the byte that stopped a block (a stand-in; for the AVX2 kernel also a character of three
+// bytes) one at a time, as AppendUtf8 does.
 inline void PutOther(unsigned char c, const EncodeTables& t, std::deque<char32_t>& foreign,
                      char*& w) {
   if (static_cast<char>(c) == kStandIn && !foreign.empty()) {
