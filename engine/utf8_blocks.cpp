@@ -109,19 +109,31 @@ const std::array<uint8_t, 64>& PunctuationTable() {
   return table;
 }
 
-// Whether the four blocks at s are all ASCII. The kernels copy such a run as it is; a mixed text
-// goes block by block through the general path, which also takes ASCII, without a branch on
-// each block that mixed text would make the processor guess wrong half the time.
-ZORIVEN_AVX512 inline bool Ascii256(const unsigned char* s) {
-  const __m512i any =
-      _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(s), _mm512_loadu_si512(s + 64)),
-                      _mm512_or_si512(_mm512_loadu_si512(s + 128), _mm512_loadu_si512(s + 192)));
-  return _mm512_movepi8_mask(any) == 0;
-}
-
-// Copies the four blocks at s to w.
-ZORIVEN_AVX512 inline void Copy256(const unsigned char* s, char* w) {
-  for (unsigned k = 0; k < 256; k += 64) _mm512_storeu_si512(w + k, _mm512_loadu_si512(s + k));
+// Copies the four blocks at s[i] as they are, advancing i and w, if they are all ASCII. Otherwise
+// the next four blocks (counted down in `mixed`) go through the kernel's general path, which also
+// takes ASCII: mixed text then costs no branch on each block that the processor would guess wrong
+// half the time.
+ZORIVEN_AVX512 inline bool CopiedAscii(const unsigned char* s, size_t& i, size_t n, char*& w,
+                                       unsigned& mixed) {
+  if (mixed > 0) {
+    --mixed;
+    return false;
+  }
+  if (n - i >= 256) {
+    const __m512i any = _mm512_or_si512(
+        _mm512_or_si512(_mm512_loadu_si512(s + i), _mm512_loadu_si512(s + i + 64)),
+        _mm512_or_si512(_mm512_loadu_si512(s + i + 128), _mm512_loadu_si512(s + i + 192)));
+    if (_mm512_movepi8_mask(any) == 0) {
+      for (unsigned k = 0; k < 256; k += 64) {
+        _mm512_storeu_si512(w + k, _mm512_loadu_si512(s + i + k));
+      }
+      w += 256;
+      i += 256;
+      return true;
+    }
+  }
+  mixed = 3;
+  return false;
 }
 
 // Each character is written at the lane of its sequence's first byte, looked up with the bytes
@@ -141,19 +153,10 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
   const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
   char* w = wOut;
   uint64_t carried = 0;  // the lanes that end a sequence the last block began (p[i - 1] ends one)
-  size_t mixed = 0;      // blocks left to go the general way before looking for ASCII again
+  unsigned mixed = 0;    // blocks left to go the general way before looking for ASCII again
   while (n - i > 64) {
-    if (mixed == 0) {
-      // ASCII: as it is (and nothing carried, or lane 0 would not be ASCII).
-      if (n - i >= 256 && Ascii256(p + i)) {
-        Copy256(p + i, w);
-        w += 256;
-        i += 256;
-        continue;
-      }
-      mixed = 4;
-    }
-    --mixed;
+    // ASCII as it is (nothing is carried then, or lane 0 would not be ASCII).
+    if (CopiedAscii(p, i, n, w, mixed)) continue;
     const __m512i x = _mm512_loadu_si512(p + i);
     const uint64_t ascii = ~_mm512_movepi8_mask(x);
     const __m512i after = _mm512_loadu_si512(p + i + 1);
@@ -378,18 +381,9 @@ ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
   const __m512i one = _mm512_set1_epi8(1), four = _mm512_set1_epi8(4);
   char* w = wOut;
   size_t i = 0;
-  size_t mixed = 0;  // blocks left to go the general way before looking for ASCII again
+  unsigned mixed = 0;  // blocks left to go the general way before looking for ASCII again
   while (n - i >= 64) {
-    if (mixed == 0) {
-      if (n - i >= 256 && Ascii256(s + i)) {  // ASCII: as it is
-        Copy256(s + i, w);
-        w += 256;
-        i += 256;
-        continue;
-      }
-      mixed = 4;
-    }
-    --mixed;
+    if (CopiedAscii(s, i, n, w, mixed)) continue;  // ASCII: as it is
     const __m512i x = _mm512_loadu_si512(s + i);
     const __mmask64 high = _mm512_movepi8_mask(x);
     const __m512i sz = _mm512_mask_blend_epi8(high, one, LookupUpper512(size, x));
