@@ -69,12 +69,12 @@ const std::vector<LeadPair>& DecodePairTables() {
   return pairs;
 }
 
-// Appends the originals of the stand-ins that end the two-byte sequences at the lanes of `lanes`
-// (lane k is p[k]).
+// Appends the originals of the stand-ins of the two-byte sequences that start at the lanes of
+// `lanes` (lane k is p[k]).
 inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char32_t>& foreign) {
   for (; lanes != 0; lanes &= lanes - 1) {
     const size_t k = static_cast<size_t>(__builtin_ctzll(lanes));
-    foreign.push_back(((p[k - 1] & 0x1Fu) << 6) | (p[k] & 0x3Fu));
+    foreign.push_back(((p[k] & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu));
   }
 }
 
@@ -186,7 +186,7 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
       mapped = _mm512_mask_blend_epi8(of, mapped, bytes);
     }
     const uint64_t keep = starts & Below(take);
-    KeepStandIns(p + i + 1, _mm512_mask_cmpeq_epi8_mask(leads & keep, mapped, standIn), foreign);
+    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(leads & keep, mapped, standIn), foreign);
     const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
     w += __builtin_popcountll(keep);
@@ -246,7 +246,8 @@ ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*&
     }
     const auto standIns =
         static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, standIn)));
-    KeepStandIns(p + i, standIns & cont & Below(take), foreign);
+    // A continuation byte in the block has its lead in the block, one lane before.
+    KeepStandIns(p + i, (standIns & cont & Below(take)) >> 1, foreign);
     const __m256i out = _mm256_blendv_epi8(x, mapped, x);  // ASCII lanes keep their byte
     Pack32(out, static_cast<uint32_t>((ascii | cont) & Below(take)), shuffles, w);
     i += take;
