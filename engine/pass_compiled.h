@@ -78,6 +78,7 @@ struct alignas(64) KeyTables {
   // half can be skipped: bit 0 of `first`, 1 of prevClass, 2 of nextClass, 3 of afterNextBit;
   // in lowZero for bytes below 0x80, in highZero for the others.
   uint8_t lowZero = 0, highZero = 0;
+  bool anyPair = false;  // whether any output is two bytes long
 };
 
 struct Compiled {

@@ -255,6 +255,7 @@ bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
       t.out0[keys] = o[0];
       t.out1[keys] = o[1];
       t.size[keys] = o[2];
+      t.anyPair |= o[2] == 2;
       ++keys;
     }
     return blockStart.back();

@@ -81,7 +81,7 @@ struct KeyRegisters {
 
 // Converts the 64 bytes at p: each byte's key from its first key and the classes of its
 // neighbours, then the key's output.
-template <bool kAscii>
+template <bool kAscii, bool kPairs>
 ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* p, char*& w) {
   const __m512i x = _mm512_loadu_si512(p);
   const __m512i before = _mm512_loadu_si512(p - 1);
@@ -101,26 +101,37 @@ ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* 
       Lookup128(r.byPrev, _mm512_or_si512(Lookup128(r.prevGroup, first), prevClass));
   const __m512i byNext = Lookup128(r.byNext, _mm512_or_si512(Lookup128(r.nextGroup, first), ahead));
   const __m512i key = _mm512_add_epi8(first, _mm512_add_epi8(byPrev, byNext));
-  PutPairs512(_mm512_xor_si512(Lookup128(r.out0, key), x), Lookup128(r.out1, key),
-              Lookup128(r.size, key), w);
+  const __m512i out0 = _mm512_xor_si512(Lookup128(r.out0, key), x);
+  if (kPairs) {
+    PutPairs512(out0, Lookup128(r.out1, key), Lookup128(r.size, key), w);
+  } else {
+    PutBytes512(out0, Lookup128(r.size, key), w);
+  }
 }
 
-ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
-                                              const unsigned char* end, char*& wOut) {
-  if (!c.keysReady) return p;
+template <bool kPairs>
+ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsigned char* p,
+                                                 const unsigned char* end, char*& wOut) {
   const KeyRegisters r(c);
   char* w = wOut;
   // Reads reach from p - 1 to p + 65, which `end` leaves in the text.
   for (; end - p >= 64; p += 64) {
     const __m512i edges = _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 2));
     if (_mm512_movepi8_mask(edges) == 0) {
-      Block512<true>(r, p, w);
+      Block512<true, kPairs>(r, p, w);
     } else {
-      Block512<false>(r, p, w);
+      Block512<false, kPairs>(r, p, w);
     }
   }
   wOut = w;
   return p;
+}
+
+// Rule sets whose outputs are at most one byte long skip the second bytes.
+ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
+                                              const unsigned char* end, char*& w) {
+  if (!c.keysReady) return p;
+  return c.keys.anyPair ? KeyBlocks512<true>(c, p, end, w) : KeyBlocks512<false>(c, p, end, w);
 }
 
 ZORIVEN_AVX2 const unsigned char* Blocks256(const Compiled& c, const unsigned char* p,
