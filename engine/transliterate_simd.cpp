@@ -1,10 +1,12 @@
 // Vector kernels of the conversion pass, chosen at run time by what the processor supports.
 //
-// A kernel converts a block of bytes at once: it looks up every byte's usual output (zero to two
-// bytes) and whether a neighbour could change it (BlockTables), gives the few bytes whose
-// neighbours could the scalar lookup, then spreads the outputs into pairs and packs away the
-// unused bytes. Every table comes from the rule set at start-up, so any rule set runs through
-// the same kernels; the tests hold each kernel to the scalar pass byte for byte.
+// The AVX-512 kernel looks up 64 or 128 entries at once, so it converts every byte of a block by
+// lookups alone (KeyTables): each byte's key from its own class and its neighbours', then the
+// key's output. The AVX2 kernel looks up 16 entries at once: it takes every byte's usual output
+// (zero to two bytes) and whether a neighbour could change it (BlockTables), and gives the few
+// bytes whose neighbours could the scalar lookup. Both then spread the outputs into pairs and pack
+// away the unused bytes. Every table comes from the rule set at start-up, so any rule set runs
+// through the same kernels; the tests hold each kernel to the scalar pass byte for byte.
 #include "pass_compiled.h"
 #include "simd_x86.h"
 
