@@ -63,7 +63,12 @@ alignas(64) inline constexpr std::array<uint8_t, 128> kPairIndex = MakePairIndex
 
 // Spreads the bits of a 32-bit mask to the even bits of a 64-bit one.
 ZORIVEN_AVX512 inline uint64_t EvenBits(uint64_t mask) {
+#if defined(__x86_64__)
   return _pdep_u64(mask, 0x5555555555555555u);
+#else  // 32-bit x86 deposits 32 bits at a time
+  return _pdep_u32(static_cast<uint32_t>(mask & 0xFFFF), 0x55555555u) |
+         uint64_t{_pdep_u32(static_cast<uint32_t>(mask >> 16 & 0xFFFF), 0x55555555u)} << 32;
+#endif
 }
 
 // Writes, for each of 64 bytes in order, the first n[k] (0 to 2) of o0[k], o1[k]. Stores 64
