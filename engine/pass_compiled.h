@@ -144,6 +144,9 @@ BlockKernel KernelFor(VectorWidth width);
 // Converts positions [from, to) of the window s[0, n) through the kernel of a width the
 // processor supports, appending to `out`. Bytes outside the window read as NUL; position 0 is the
 // first character of the text if `textStart`.
+// The same, writing to `w`, which has room for twice the range; returns the end of the output.
+char* ConvertRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
+                        size_t from, size_t to, bool textStart, char* w);
 void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out);
 

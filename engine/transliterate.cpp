@@ -489,6 +489,13 @@ namespace detail {
 
 const Compiled& CompiledPass(RuleSet rules) { return CompiledOf(rules); }
 
+char* ConvertRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
+                        size_t from, size_t to, bool textStart, char* w) {
+  if (to > n) to = n;
+  if (from >= to) return w;
+  return ConvertSpan(rules, KernelFor(kernel), s, n, from, to, textStart, w);
+}
+
 void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out) {
   if (to > n) to = n;
@@ -522,10 +529,7 @@ void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, s
 // processor runs (as AppendRange does); returns the end of the output.
 char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                    bool textStart, char* w) {
-  if (to > n) to = n;
-  if (from >= to) return w;
-  return ConvertSpan(rules, detail::KernelFor(detail::WidestSupported()), s, n, from, to, textStart,
-                     w);
+  return detail::ConvertRangeUsing(detail::WidestSupported(), rules, s, n, from, to, textStart, w);
 }
 
 }  // namespace
@@ -533,6 +537,11 @@ char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from,
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   AppendRange(rules, s, text.size(), 0, text.size(), true, out);
+}
+
+char* TransliterateInto(RuleSet rules, std::string_view text, char* w) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  return ConvertRange(rules, s, text.size(), 0, text.size(), true, w);
 }
 
 Cp1251Text Transliterate(RuleSet rules, std::string_view text) {

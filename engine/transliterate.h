@@ -16,6 +16,10 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text);
 // Converts a whole text and appends the result to `out`, reusing its capacity.
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out);
 
+// Converts a whole text to `w`, which has room for twice its size; returns the end of the output.
+// For callers that convert into memory of their own, reused without being cleared.
+char* TransliterateInto(RuleSet rules, std::string_view text, char* w);
+
 // Converts one text that arrives in pieces. The output of all Feed calls and the final Finish
 // is byte for byte what Transliterate gives for the whole text; memory stays bounded by the
 // largest piece. A byte is converted as soon as the bytes its rule reads after it have arrived
