@@ -200,6 +200,9 @@ bool FinishStdout(std::string& error) {
 // Converts all inputs; false with a message on failure.
 bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
   TextConverter converter(o.rules, o.utf8, o.spelling, o.apostrophe);
+  // Each converted piece is written whole and at once: through no buffer of the stream, which
+  // would copy part of it and take a second write to flush.
+  std::setvbuf(out, nullptr, _IONBF, 0);
   const TextConverter::Writer write = [out, &outName](std::string_view data, std::string& why) {
     errno = 0;
     // Flushed at once: what a pipe brought goes out as soon as it is converted.

@@ -1,5 +1,6 @@
 #include "text_converter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,8 +16,37 @@ TextConverter::TextConverter(RuleSet rules, bool utf8, Spelling spelling, Apostr
   }
 }
 
+char* TextConverter::Buffer::Room(size_t extra) {
+  if (capacity_ - size_ < extra) {
+    const size_t capacity = std::max(size_ + extra, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity]);  // left uninitialized: written before read
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+void TextConverter::Buffer::Append(std::string_view bytes) {
+  char* const w = Room(bytes.size());
+  if (!bytes.empty()) std::memcpy(w, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
 bool TextConverter::Feed(std::string_view piece, std::string& out) {
-  out.clear();
+  const bool ok = FeedPiece(piece);
+  out.assign(out_.View());
+  return ok;
+}
+
+bool TextConverter::Finish(std::string& out) {
+  const bool ok = FinishText();
+  out.assign(out_.View());
+  return ok;
+}
+
+bool TextConverter::FeedPiece(std::string_view piece) {
+  out_.Clear();
   if (utf8_ && atStart_) {
     // Hold the first bytes until they are known to be a byte order mark or not.
     while (!piece.empty() && bomHeld_.size() < kUtf8Bom.size() &&
@@ -25,7 +55,7 @@ bool TextConverter::Feed(std::string_view piece, std::string& out) {
       piece.remove_prefix(1);
     }
     if (bomHeld_.size() == kUtf8Bom.size()) {
-      out.append(kUtf8Bom);
+      out_.Append(kUtf8Bom);
       skipped_ = kUtf8Bom.size();
       bomHeld_.clear();
       atStart_ = false;
@@ -36,40 +66,42 @@ bool TextConverter::Feed(std::string_view piece, std::string& out) {
       if (!bomHeld_.empty()) {
         const std::string held = std::move(bomHeld_);
         bomHeld_.clear();
-        if (!Convert(held, out)) return false;
+        if (!Convert(held)) return false;
       }
     }
   }
-  return Convert(piece, out);
+  return Convert(piece);
 }
 
-bool TextConverter::Finish(std::string& out) {
-  out.clear();
+bool TextConverter::FinishText() {
+  out_.Clear();
   bool ok = true;
   if (!bomHeld_.empty()) {
     const std::string held = std::move(bomHeld_);
     bomHeld_.clear();
-    ok = Convert(held, out);
+    ok = Convert(held);
   }
   if (official_) {
     // The official stream starts over at its Finish, whatever happened.
-    std::string rest;
-    const bool complete = official_->Finish(rest);
+    officialOut_.clear();
+    const bool complete = official_->Finish(officialOut_);
     if (ok && !complete) {
       error_ = "text ends inside a UTF-8 sequence at byte " +
                std::to_string(skipped_ + official_->ErrorOffset());
       ok = false;
     }
-    if (ok) out.append(rest);
+    if (ok) out_.Append(officialOut_);
   } else if (ok && utf8_ && !decoder_.Finish()) {
     error_ = "text ends inside a UTF-8 sequence at byte " +
              std::to_string(skipped_ + decoder_.ErrorOffset());
     ok = false;
   }
   // The stream starts over at its Finish; the rest starts afresh here, whatever happened.
-  converted_.clear();
-  stream_.Finish(converted_);
-  if (ok) Encode(out);
+  // In cp1251 mode (which has no other output here) the pass writes straight into out_.
+  Buffer& converted = utf8_ ? converted_ : out_;
+  if (utf8_) converted_.Clear();
+  converted.SetEnd(stream_.Finish(converted.Room(StreamTransliterator::FeedRoom(0))));
+  if (ok && utf8_) Encode();
   decoder_ = Utf8Decoder();
   foreign_.clear();
   atStart_ = true;
@@ -77,36 +109,41 @@ bool TextConverter::Finish(std::string& out) {
   return ok;
 }
 
-bool TextConverter::Convert(std::string_view piece, std::string& out) {
+bool TextConverter::Convert(std::string_view piece) {
   if (official_) {
-    if (!official_->Feed(piece, out)) {
+    officialOut_.clear();
+    const bool ok = official_->Feed(piece, officialOut_);
+    out_.Append(officialOut_);
+    if (!ok) {
       error_ = "invalid UTF-8 at byte " + std::to_string(skipped_ + official_->ErrorOffset());
       return false;
     }
     return true;
   }
-  converted_.clear();
-  if (utf8_) {
-    cp1251_.clear();
-    if (!decoder_.Decode(piece, cp1251_, foreign_)) {
-      error_ = "invalid UTF-8 at byte " + std::to_string(skipped_ + decoder_.ErrorOffset());
-      return false;
-    }
-    stream_.Feed(cp1251_, converted_);
-  } else {
-    stream_.Feed(piece, converted_);
+  if (!utf8_) {
+    // The bytes go from the piece through the pass straight into the output.
+    out_.SetEnd(stream_.Feed(piece, out_.Room(StreamTransliterator::FeedRoom(piece.size()))));
+    return true;
   }
-  Encode(out);
+  cp1251_.Clear();
+  char* w = cp1251_.Room(Utf8Decoder::DecodeRoom(piece.size()));
+  const bool decoded = decoder_.Decode(piece, w, foreign_);
+  if (!decoded) {
+    error_ = "invalid UTF-8 at byte " + std::to_string(skipped_ + decoder_.ErrorOffset());
+    return false;
+  }
+  cp1251_.SetEnd(w);
+  converted_.Clear();
+  const std::string_view text = cp1251_.View();
+  converted_.SetEnd(
+      stream_.Feed(text, converted_.Room(StreamTransliterator::FeedRoom(text.size()))));
+  Encode();
   return true;
 }
 
-// Appends converted_ to `out`, in UTF-8 mode putting the stand-ins' originals back.
-void TextConverter::Encode(std::string& out) {
-  if (utf8_) {
-    AppendUtf8(converted_, foreign_, out);
-  } else {
-    out.append(converted_);
-  }
+void TextConverter::Encode() {
+  const std::string_view text = converted_.View();
+  out_.SetEnd(EncodeUtf8(text, foreign_, out_.Room(EncodeRoom(text.size()))));
 }
 
 bool TextConverter::ConvertText(const Reader& read, const Writer& write, const std::string& name,
@@ -117,22 +154,22 @@ bool TextConverter::ConvertText(const Reader& read, const Writer& write, const s
     const long n = read(chunk.get(), kChunkSize);
     if (n < 0) {
       error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
-      Finish(buffer_);
+      FinishText();
       return false;
     }
     if (n == 0) break;
-    if (!Feed(std::string_view(chunk.get(), static_cast<size_t>(n)), buffer_)) {
+    if (!FeedPiece(std::string_view(chunk.get(), static_cast<size_t>(n)))) {
       error = name + ": " + error_;
-      Finish(buffer_);
+      FinishText();
       return false;
     }
-    if (!buffer_.empty() && !write(buffer_, error)) return false;
+    if (!out_.View().empty() && !write(out_.View(), error)) return false;
   }
-  if (!Finish(buffer_)) {
+  if (!FinishText()) {
     error = name + ": " + error_;
     return false;
   }
-  return buffer_.empty() || write(buffer_, error);
+  return out_.View().empty() || write(out_.View(), error);
 }
 
 }  // namespace zoriven::cli

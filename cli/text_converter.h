@@ -51,8 +51,31 @@ class TextConverter {
                    std::string& error);
 
  private:
-  bool Convert(std::string_view piece, std::string& out);
-  void Encode(std::string& out);
+  // Bytes of one step of the conversion, kept from piece to piece: the memory is reused as it
+  // is (never cleared, so nothing is written twice) and grows only for a larger piece.
+  class Buffer {
+   public:
+    void Clear() { size_ = 0; }
+    // Room for `extra` bytes after the content, where they may be written; the content stays.
+    char* Room(size_t extra);
+    // Makes the content end at `end`, inside the room of the last Room.
+    void SetEnd(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+    void Append(std::string_view bytes);
+    std::string_view View() const { return {data_.get(), size_}; }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
+  // Feed and Finish, leaving the output in out_.
+  bool FeedPiece(std::string_view piece);
+  bool FinishText();
+  // Appends a piece's conversion to out_.
+  bool Convert(std::string_view piece);
+  // Appends converted_ to out_, in UTF-8 mode putting the stand-ins' originals back.
+  void Encode();
 
   const bool utf8_;
   StreamTransliterator stream_;
@@ -62,9 +85,10 @@ class TextConverter {
   bool atStart_ = true;   // whether the text's first bytes are still undecided
   uint64_t skipped_ = 0;  // bytes of a byte order mark before the decoder's first byte
   std::deque<char32_t> foreign_;  // originals of the stand-ins not yet written
-  Cp1251Text cp1251_;
-  Cp1251Text converted_;
-  std::string buffer_;
+  Buffer cp1251_;                 // UTF-8 mode: the piece in the edge's code page
+  Buffer converted_;              // UTF-8 mode: its conversion
+  Buffer out_;                    // the output of the last Feed or Finish
+  std::string officialOut_;       // the official stream's output, before it goes to out_
   std::string error_;
 };
 

@@ -39,14 +39,14 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
+// The pass into memory that the caller reuses, as the command line does (a std::string would
+// add its zero fill).
 void BM_Transliterate(benchmark::State& state, RuleSet rules) {
   const std::string& in = Corpus(rules);
-  std::string out;
-  out.reserve(2 * in.size());
+  std::string out(2 * in.size(), '\0');
   for (auto _ : state) {
-    out.clear();
-    AppendTransliteration(rules, in, out);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(TransliterateInto(rules, in, out.data()));
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
@@ -61,12 +61,11 @@ void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rule
   }
   const std::string& in = Corpus(rules);
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  std::string out;
-  out.reserve(2 * in.size());
+  std::string out(2 * in.size(), '\0');
   for (auto _ : state) {
-    out.clear();
-    detail::AppendRangeUsing(kernel, rules, s, in.size(), 0, in.size(), true, out);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(
+        detail::ConvertRangeUsing(kernel, rules, s, in.size(), 0, in.size(), true, out.data()));
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }

@@ -50,6 +50,37 @@ struct NibbleSet {
   uint8_t bits[16];
 };
 
+// The pass as lookups of whole blocks with no scalar step, for kernels that look up 64 or 128
+// entries at once. Every outcome a byte can have is a key (at most 128; key 0 is a byte copied
+// through). A byte's key is its first key plus offsets picked by the classes of its neighbours:
+//   key = first[B] + byPrev[prevGroup[first[B]] + prevClass[P]]
+//                  + byNext[nextGroup[first[B]] + ahead]
+// where `ahead` is the class of N, or with N2 read too, afterNext[nextClass[N] + afterNextBit[N2]].
+// A byte's groups say which of its outcomes each class of neighbour picks: bytes with no
+// conditions have group 0, whose offsets are all zero. The key's output is out0[key] XOR the byte
+// (so bytes that differ from their output alike share a key), out1[key] and size[key].
+constexpr size_t kKeys = 128;
+constexpr size_t kGroupClasses = 16;  // classes of P, and of N with N2, at most
+struct alignas(64) KeyTables {
+  uint8_t first[256];
+  uint8_t prevClass[256];
+  uint8_t nextClass[256];
+  uint8_t afterNextBit[256];  // 0 or kGroupClasses
+  uint8_t prevGroup[kKeys];   // times kGroupClasses
+  uint8_t nextGroup[kKeys];
+  uint8_t byPrev[kKeys];
+  uint8_t byNext[kKeys];
+  uint8_t out0[kKeys];
+  uint8_t out1[kKeys];
+  uint8_t size[kKeys];
+  uint8_t afterNext[64];  // of nextClass + afterNextBit
+  // Which halves of the 256-entry tables above are all zero, so that looking up a byte of that
+  // half can be skipped: bit 0 of `first`, 1 of prevClass, 2 of nextClass, 3 of afterNextBit;
+  // in lowZero for bytes below 0x80, in highZero for the others.
+  uint8_t lowZero = 0, highZero = 0;
+  bool anyPair = false;  // whether any output is two bytes long
+};
+
 struct Compiled {
   bool ready = false;               // false if the rule set needs more classes or rows than fit
   bool usesAfterNext = false;       // whether any rule looks at N2
@@ -62,6 +93,8 @@ struct Compiled {
   bool anySecondByte = false;                       // whether any piece's out1 is not all zero
   bool anyOtherSize = false;                        // whether any usual output is not one byte
   std::vector<NibbleSet> prevNibbles, nextNibbles;  // of inPrev, inNext
+  bool keysReady = false;  // false if the outcomes need more keys, classes or groups than fit
+  KeyTables keys{};
 };
 
 // The compiled pass of a rule set (built on first use).
@@ -116,6 +149,9 @@ const unsigned char* Blocks256(const Compiled& c, const unsigned char* p, const 
 // Converts positions [from, to) of the window s[0, n) through the kernel of a width the
 // processor supports, appending to `out`. Bytes outside the window read as NUL; position 0 is the
 // first character of the text if `textStart`.
+// The same, writing to `w`, which has room for twice the range; returns the end of the output.
+char* ConvertRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
+                        size_t from, size_t to, bool textStart, char* w);
 void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out);
 

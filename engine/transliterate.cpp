@@ -10,10 +10,12 @@
 // whose neighbours may lie outside the text, go through the rule interpreter.
 #include "transliterate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "pass_compiled.h"
@@ -154,6 +156,167 @@ void CompileNibbles(Compiled& c) {
   }
 }
 
+// Numbers the classes so that a half of the byte values that lies in one class has class 0, which
+// lets the kernels skip looking that half up.
+void ZeroUniformHalf(Classes& classes) {
+  for (const unsigned half : {0x80u, 0x00u}) {
+    const uint8_t uniform = classes.of[half];
+    bool same = true;
+    for (unsigned b = half; b < half + 0x80; ++b) same &= classes.of[b] == uniform;
+    if (!same) continue;
+    for (uint8_t& of : classes.of) of = of == uniform ? 0 : of == 0 ? uniform : of;
+    std::swap(classes.representative[0], classes.representative[uniform]);
+    return;
+  }
+}
+
+// An outcome as a key holds it: the first byte XOR the input byte, the second, the size.
+using KeyOutcome = std::array<uint8_t, 3>;
+KeyOutcome OutcomeOf(uint8_t in, const Output& o) {
+  return {static_cast<uint8_t>(o.size > 0 ? static_cast<uint8_t>(o.bytes[0]) ^ in : 0),
+          static_cast<uint8_t>(o.size > 1 ? o.bytes[1] : 0), o.size};
+}
+
+// Numbers distinct values in order of first appearance.
+template <class T>
+struct Numbering {
+  uint8_t operator()(const T& value) {
+    const auto [it, added] = ids.emplace(value, static_cast<uint8_t>(ids.size()));
+    return it->second;
+  }
+  std::map<T, uint8_t> ids;
+};
+
+// The key tables (see KeyTables), with the offsets by what lies ahead scaled or those by P;
+// false if they do not fit.
+bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
+                 const std::vector<ByteSet>& nextSets, const std::vector<ByteSet>& afterNextSets,
+                 bool scaleNext, detail::KeyTables& t) {
+  t = detail::KeyTables{};
+  using detail::kGroupClasses;
+  using detail::kKeys;
+  Classes prev = Partition(prevSets), next = Partition(nextSets);
+  Classes afterNext = Partition(afterNextSets);
+  ZeroUniformHalf(prev);
+  ZeroUniformHalf(next);
+  ZeroUniformHalf(afterNext);
+  const size_t nPrev = prev.representative.size(), nNext = next.representative.size();
+  const size_t nAfterNext = afterNext.representative.size();
+  if (nPrev > kGroupClasses || nNext > kGroupClasses || nAfterNext > 2) return false;
+
+  // Classes of what lies ahead: of N, or of N and N2 together by what the conditions see of them.
+  struct Ahead {
+    uint8_t next, afterNext;
+  };
+  std::vector<Ahead> ahead;
+  if (nAfterNext == 1) {
+    for (uint8_t n : next.representative) ahead.push_back({n, 0});
+  } else {
+    Numbering<std::vector<bool>> aheadIds;
+    for (size_t d = 0; d < nAfterNext; ++d) {
+      for (size_t n = 0; n < nNext; ++n) {
+        const uint8_t nb = next.representative[n], n2 = afterNext.representative[d];
+        std::vector<bool> seen;  // what each condition reads of N and N2
+        for (const Branch& br : rules::BranchesOf(set)) {
+          if (br.test == Test::kNext || br.test == Test::kPrevOrNext) seen.push_back(br.a.Has(nb));
+          if (br.test == Test::kPrevAndNext) seen.push_back(br.b.Has(nb));
+          if (br.test == Test::kNextAfterNext) seen.push_back(br.a.Has(nb) && br.b.Has(n2));
+        }
+        const uint8_t id = aheadIds(seen);
+        if (id == ahead.size()) ahead.push_back({nb, n2});
+        t.afterNext[n + d * kGroupClasses] = id;
+      }
+    }
+    if (ahead.size() > kGroupClasses) return false;
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    t.prevClass[b] = prev.of[b];
+    t.nextClass[b] = next.of[b];
+    t.afterNextBit[b] = static_cast<uint8_t>(afterNext.of[b] * kGroupClasses);
+  }
+
+  // Bytes share a block of keys if they have the same outcomes picked the same way: the first
+  // key holds the groups.
+  using KeyBlock = std::tuple<std::vector<KeyOutcome>, std::vector<uint8_t>, std::vector<uint8_t>>;
+  Numbering<KeyBlock> keyBlocks;
+  std::vector<uint8_t> blockStart;
+  size_t keys = 0;
+  Numbering<std::vector<uint8_t>> prevGroups, nextGroups;
+  prevGroups(std::vector<uint8_t>(kGroupClasses));  // group 0: no offsets
+  nextGroups(std::vector<uint8_t>(kGroupClasses));
+  const auto addBlock = [&](const std::vector<KeyOutcome>& outcomes,
+                            const std::vector<uint8_t>& byPrev,
+                            const std::vector<uint8_t>& byNext) -> int {
+    const uint8_t id = keyBlocks({outcomes, byPrev, byNext});
+    if (id < blockStart.size()) return blockStart[id];
+    if (keys + outcomes.size() > kKeys) return -1;
+    blockStart.push_back(static_cast<uint8_t>(keys));
+    for (const KeyOutcome& o : outcomes) {
+      t.out0[keys] = o[0];
+      t.out1[keys] = o[1];
+      t.size[keys] = o[2];
+      t.anyPair |= o[2] == 2;
+      ++keys;
+    }
+    return blockStart.back();
+  };
+  const std::vector<uint8_t> none(kGroupClasses);
+  addBlock({KeyOutcome{0, 0, 1}}, none, none);  // key 0: copied through
+
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto in = static_cast<uint8_t>(b);
+    // The outcome for every class of P and of what lies ahead.
+    std::vector<std::vector<KeyOutcome>> grid(nPrev, std::vector<KeyOutcome>(ahead.size()));
+    for (size_t pc = 0; pc < nPrev; ++pc) {
+      for (size_t ak = 0; ak < ahead.size(); ++ak) {
+        const Context at{prev.representative[pc], in, ahead[ak].next, ahead[ak].afterNext, false};
+        grid[pc][ak] = OutcomeOf(in, rules::Apply(set, at));
+      }
+    }
+    // Local classes: the distinct rows (what P picks) and columns (what lies ahead picks).
+    Numbering<std::vector<KeyOutcome>> rows, columns;
+    std::vector<uint8_t> rowOf(nPrev), columnOf(ahead.size());
+    for (size_t pc = 0; pc < nPrev; ++pc) rowOf[pc] = rows(grid[pc]);
+    for (size_t ak = 0; ak < ahead.size(); ++ak) {
+      std::vector<KeyOutcome> column;
+      for (size_t pc = 0; pc < nPrev; ++pc) column.push_back(grid[pc][ak]);
+      columnOf[ak] = columns(column);
+    }
+    // A byte's outcomes lie in a block of keys, one per local class of P and of what lies ahead;
+    // the offsets of one of the two are scaled by the count of the other.
+    const size_t height = rows.ids.size(), width = columns.ids.size();
+    const size_t prevScale = scaleNext ? 1 : width, nextScale = scaleNext ? height : 1;
+    std::vector<KeyOutcome> outcomes(height * width);
+    std::vector<uint8_t> byPrev(kGroupClasses), byNext(kGroupClasses);
+    for (size_t pc = 0; pc < nPrev; ++pc) byPrev[pc] = static_cast<uint8_t>(rowOf[pc] * prevScale);
+    for (size_t ak = 0; ak < ahead.size(); ++ak) {
+      byNext[ak] = static_cast<uint8_t>(columnOf[ak] * nextScale);
+    }
+    for (size_t pc = 0; pc < nPrev; ++pc) {
+      for (size_t ak = 0; ak < ahead.size(); ++ak) outcomes[byPrev[pc] + byNext[ak]] = grid[pc][ak];
+    }
+    const int first = addBlock(outcomes, byPrev, byNext);
+    if (first < 0) return false;
+    t.first[b] = static_cast<uint8_t>(first);
+    const uint8_t prevGroup = prevGroups(byPrev), nextGroup = nextGroups(byNext);
+    constexpr size_t kGroups = kKeys / kGroupClasses;
+    if (prevGroups.ids.size() > kGroups || nextGroups.ids.size() > kGroups) return false;
+    t.prevGroup[first] = static_cast<uint8_t>(prevGroup * kGroupClasses);
+    t.nextGroup[first] = static_cast<uint8_t>(nextGroup * kGroupClasses);
+    std::copy(byPrev.begin(), byPrev.end(), t.byPrev + prevGroup * kGroupClasses);
+    std::copy(byNext.begin(), byNext.end(), t.byNext + nextGroup * kGroupClasses);
+  }
+
+  const uint8_t* tables[] = {t.first, t.prevClass, t.nextClass, t.afterNextBit};
+  for (unsigned i = 0; i < 4; ++i) {
+    bool lowZero = true, highZero = true;
+    for (unsigned b = 0; b < 256; ++b) (b < 0x80 ? lowZero : highZero) &= tables[i][b] == 0;
+    t.lowZero |= static_cast<uint8_t>(lowZero << i);
+    t.highZero |= static_cast<uint8_t>(highZero << i);
+  }
+  return true;
+}
+
 Compiled Compile(RuleSet set) {
   std::vector<ByteSet> prevSets, nextSets, afterNextSets;
   for (const Branch& br : rules::BranchesOf(set)) {
@@ -232,6 +395,8 @@ Compiled Compile(RuleSet set) {
   }
   CompileBlocks(set, c.blocks);
   CompileNibbles(c);
+  c.keysReady = CompileKeys(set, prevSets, nextSets, afterNextSets, true, c.keys) ||
+                CompileKeys(set, prevSets, nextSets, afterNextSets, false, c.keys);
   c.ready = true;
   return c;
 }
@@ -324,6 +489,13 @@ namespace detail {
 
 const Compiled& CompiledPass(RuleSet rules) { return CompiledOf(rules); }
 
+char* ConvertRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
+                        size_t from, size_t to, bool textStart, char* w) {
+  if (to > n) to = n;
+  if (from >= to) return w;
+  return ConvertSpan(rules, KernelFor(kernel), s, n, from, to, textStart, w);
+}
+
 void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out) {
   if (to > n) to = n;
@@ -353,11 +525,23 @@ void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, s
   detail::AppendRangeUsing(detail::PassWidth(), rules, s, n, from, to, textStart, out);
 }
 
+// Converts positions [from, to) of the window s[0, n) to `w` through the kernel of the pass's
+// width (as AppendRange does); returns the end of the output.
+char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
+                   bool textStart, char* w) {
+  return detail::ConvertRangeUsing(detail::PassWidth(), rules, s, n, from, to, textStart, w);
+}
+
 }  // namespace
 
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   AppendRange(rules, s, text.size(), 0, text.size(), true, out);
+}
+
+char* TransliterateInto(RuleSet rules, std::string_view text, char* w) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  return ConvertRange(rules, s, text.size(), 0, text.size(), true, w);
 }
 
 Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
@@ -367,34 +551,48 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text) {
 }
 
 void StreamTransliterator::Feed(std::string_view piece, std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FeedRoom(piece.size()));
+  char* const end = Feed(piece, &out[used]);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+void StreamTransliterator::Finish(std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FeedRoom(0));
+  char* const end = Finish(&out[used]);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* StreamTransliterator::Feed(std::string_view piece, char* w) {
   if (piece.size() < 3) {  // too short to stand alone: gather it with the held bytes
     window_.append(piece);
     if (window_.size() >= 3) {
       const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-      AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_, out);
+      w = ConvertRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size() - 2, !hasPrev_,
+                       w);
       window_.erase(0, window_.size() - 3);
       hasPrev_ = true;
     }
-    EmitSettled(out);
-    return;
+    return EmitSettled(w);
   }
   // The held bytes and the piece's first byte need bytes from both sides: convert them in a
   // small window. The rest of the piece, but for its last two bytes, converts in place.
   const size_t held = window_.size();
   window_.append(piece.substr(0, 3));
-  const auto* w = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, w, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, out);
+  const auto* h = reinterpret_cast<const unsigned char*>(window_.data());
+  w = ConvertRange(rules_, h, window_.size(), hasPrev_ ? 1 : 0, held + 1, !hasPrev_, w);
   const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
-  AppendRange(rules_, s, piece.size(), 1, piece.size() - 2, false, out);
+  w = ConvertRange(rules_, s, piece.size(), 1, piece.size() - 2, false, w);
   window_.assign(piece.substr(piece.size() - 3));
   hasPrev_ = true;
-  EmitSettled(out);
+  return EmitSettled(w);
 }
 
 // Converts the held bytes whose output nothing still to come can change: those whose rule reads
 // no further than the bytes already here (a line break, or a letter before it that does not
 // look two ahead), in order.
-void StreamTransliterator::EmitSettled(std::string& out) {
+char* StreamTransliterator::EmitSettled(char* w) {
   const size_t first = hasPrev_ ? 1 : 0;
   const size_t held = window_.size() - first;
   size_t settled = 0;
@@ -403,18 +601,20 @@ void StreamTransliterator::EmitSettled(std::string& out) {
     if (static_cast<size_t>(rules::Reach(rules_, byte)) > held - settled - 1) break;
     ++settled;
   }
-  if (settled == 0) return;
+  if (settled == 0) return w;
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, out);
+  w = ConvertRange(rules_, s, window_.size(), first, first + settled, !hasPrev_, w);
   window_.erase(0, first + settled - 1);  // the last converted byte stays, as P of the next
   hasPrev_ = true;
+  return w;
 }
 
-void StreamTransliterator::Finish(std::string& out) {
+char* StreamTransliterator::Finish(char* w) {
   const auto* s = reinterpret_cast<const unsigned char*>(window_.data());
-  AppendRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, out);
+  w = ConvertRange(rules_, s, window_.size(), hasPrev_ ? 1 : 0, window_.size(), !hasPrev_, w);
   window_.clear();
   hasPrev_ = false;
+  return w;
 }
 
 }  // namespace zoriven

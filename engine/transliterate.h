@@ -16,6 +16,10 @@ Cp1251Text Transliterate(RuleSet rules, std::string_view text);
 // Converts a whole text and appends the result to `out`, reusing its capacity.
 void AppendTransliteration(RuleSet rules, std::string_view text, std::string& out);
 
+// Converts a whole text to `w`, which has room for twice its size; returns the end of the output.
+// For callers that convert into memory of their own, reused without being cleared.
+char* TransliterateInto(RuleSet rules, std::string_view text, char* w);
+
 // Converts one text that arrives in pieces. The output of all Feed calls and the final Finish
 // is byte for byte what Transliterate gives for the whole text; memory stays bounded by the
 // largest piece. A byte is converted as soon as the bytes its rule reads after it have arrived
@@ -29,8 +33,16 @@ class StreamTransliterator {
   // Appends the rest of the text's conversion and starts over with a new text.
   void Finish(std::string& out);
 
+  // The same, writing to `w` instead, which has room for FeedRoom(piece.size()) bytes (Finish:
+  // FeedRoom(0)); they return the end of what they wrote. For a caller that converts piece after
+  // piece into memory of its own, reused without being cleared or copied.
+  char* Feed(std::string_view piece, char* w);
+  char* Finish(char* w);
+  // At most two bytes for each byte of the piece and of the (at most two) held bytes.
+  static constexpr size_t FeedRoom(size_t pieceSize) { return 2 * (pieceSize + 2); }
+
  private:
-  void EmitSettled(std::string& out);
+  char* EmitSettled(char* w);
 
   RuleSet rules_;
   std::string window_;    // the last converted byte (unless at the start), then held bytes

@@ -1,10 +1,12 @@
 // Vector kernels of the conversion pass, chosen at run time by what the processor supports.
 //
-// A kernel converts a block of bytes at once: it looks up every byte's usual output (zero to two
-// bytes) and whether a neighbour could change it (BlockTables), gives the few bytes whose
-// neighbours could the scalar lookup, then spreads the outputs into pairs and packs away the
-// unused bytes. Every table comes from the rule set at start-up, so any rule set runs through
-// the same kernels; the tests hold each kernel to the scalar pass byte for byte.
+// The AVX-512 kernel looks up 64 or 128 entries at once, so it converts every byte of a block by
+// lookups alone (KeyTables): each byte's key from its own class and its neighbours', then the
+// key's output. The AVX2 kernel looks up 16 entries at once: it takes every byte's usual output
+// (zero to two bytes) and whether a neighbour could change it (BlockTables), and gives the few
+// bytes whose neighbours could the scalar lookup. Both then spread the outputs into pairs and pack
+// away the unused bytes. Every table comes from the rule set at start-up, so any rule set runs
+// through the same kernels; the tests hold each kernel to the scalar pass byte for byte.
 #include "pass_compiled.h"
 #include "simd_x86.h"
 
@@ -15,39 +17,123 @@ namespace {
 
 using namespace x86;
 
-ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
-                                              const unsigned char* end, char*& wOut) {
-  const BlockTables& t = c.blocks;
-  const Table512 out0 = Load512(t.out0), out1 = Load512(t.out1), size = Load512(t.size);
-  const Table512 needPrev = Load512(t.needPrev), needNext = Load512(t.needNext);
-  const Table512 inPrev = Load512(t.inPrev), inNext = Load512(t.inNext);
-  const CellLookup cellAt(c);
+// A 128-entry table in two registers.
+struct Table128 {
+  __m512i lo, hi;
+};
+
+ZORIVEN_AVX512 inline Table128 Load128(const uint8_t* t) {
+  return {_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64)};
+}
+
+// t[i & 127] for each byte i.
+ZORIVEN_AVX512 inline __m512i Lookup128(const Table128& t, __m512i i) {
+  return _mm512_permutex2var_epi8(t.lo, i, t.hi);
+}
+
+// A 256-entry table of the key tables, with whether a half of it is all zero.
+struct KeyTable512 {
+  Table512 t;
+  bool lowZero, highZero;
+};
+
+ZORIVEN_AVX512 inline KeyTable512 LoadKeyTable(const uint8_t* t, const KeyTables& keys,
+                                               unsigned bit) {
+  return {Load512(t), (keys.lowZero >> bit & 1) != 0, (keys.highZero >> bit & 1) != 0};
+}
+
+// t[x] for each byte x, where `high` has the bytes of x at or above 0x80; with kAscii, there are
+// none. A half that is all zero is not looked up.
+template <bool kAscii>
+ZORIVEN_AVX512 inline __m512i LookupKey(const KeyTable512& k, __m512i x, __mmask64 high) {
+  if (kAscii) {
+    return k.lowZero ? _mm512_setzero_si512() : _mm512_permutex2var_epi8(k.t.q0, x, k.t.q1);
+  }
+  // (Zeroing with a separate move: GCC 12's zero-masking permute intrinsic reads an
+  // uninitialized vector. The compiler folds the move into the permute.)
+  if (k.highZero) {
+    return _mm512_maskz_mov_epi8(_knot_mask64(high), _mm512_permutex2var_epi8(k.t.q0, x, k.t.q1));
+  }
+  if (k.lowZero) return _mm512_maskz_mov_epi8(high, _mm512_permutex2var_epi8(k.t.q2, x, k.t.q3));
+  return Lookup512(k.t, x, high);
+}
+
+// The key tables in registers (see KeyTables).
+struct KeyRegisters {
+  ZORIVEN_AVX512 explicit KeyRegisters(const Compiled& c)
+      : first(LoadKeyTable(c.keys.first, c.keys, 0)),
+        prevClass(LoadKeyTable(c.keys.prevClass, c.keys, 1)),
+        nextClass(LoadKeyTable(c.keys.nextClass, c.keys, 2)),
+        afterNextBit(LoadKeyTable(c.keys.afterNextBit, c.keys, 3)),
+        prevGroup(Load128(c.keys.prevGroup)),
+        nextGroup(Load128(c.keys.nextGroup)),
+        byPrev(Load128(c.keys.byPrev)),
+        byNext(Load128(c.keys.byNext)),
+        out0(Load128(c.keys.out0)),
+        out1(Load128(c.keys.out1)),
+        size(Load128(c.keys.size)),
+        afterNext(_mm512_loadu_si512(c.keys.afterNext)),
+        usesAfterNext(c.usesAfterNext) {}
+
+  KeyTable512 first, prevClass, nextClass, afterNextBit;
+  Table128 prevGroup, nextGroup, byPrev, byNext, out0, out1, size;
+  __m512i afterNext;
+  bool usesAfterNext;
+};
+
+// Converts the 64 bytes at p: each byte's key from its first key and the classes of its
+// neighbours, then the key's output.
+template <bool kAscii, bool kPairs>
+ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* p, char*& w) {
+  const __m512i x = _mm512_loadu_si512(p);
+  const __m512i before = _mm512_loadu_si512(p - 1);
+  const __m512i after = _mm512_loadu_si512(p + 1);
+  const __m512i first = LookupKey<kAscii>(r.first, x, _mm512_movepi8_mask(x));
+  const __m512i prevClass = LookupKey<kAscii>(r.prevClass, before, _mm512_movepi8_mask(before));
+  __m512i ahead = LookupKey<kAscii>(r.nextClass, after, _mm512_movepi8_mask(after));
+  if (r.usesAfterNext) {
+    const __m512i afterNext = _mm512_loadu_si512(p + 2);
+    const __m512i index = _mm512_or_si512(
+        ahead, LookupKey<kAscii>(r.afterNextBit, afterNext, _mm512_movepi8_mask(afterNext)));
+    // (The two-table permute with one table: GCC 12's one-table intrinsic reads an
+    // uninitialized vector.)
+    ahead = _mm512_permutex2var_epi8(r.afterNext, index, r.afterNext);
+  }
+  const __m512i byPrev =
+      Lookup128(r.byPrev, _mm512_or_si512(Lookup128(r.prevGroup, first), prevClass));
+  const __m512i byNext = Lookup128(r.byNext, _mm512_or_si512(Lookup128(r.nextGroup, first), ahead));
+  const __m512i key = _mm512_add_epi8(first, _mm512_add_epi8(byPrev, byNext));
+  const __m512i out0 = _mm512_xor_si512(Lookup128(r.out0, key), x);
+  if (kPairs) {
+    PutPairs512(out0, Lookup128(r.out1, key), Lookup128(r.size, key), w);
+  } else {
+    PutBytes512(out0, Lookup128(r.size, key), w);
+  }
+}
+
+template <bool kPairs>
+ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsigned char* p,
+                                                 const unsigned char* end, char*& wOut) {
+  const KeyRegisters r(c);
   char* w = wOut;
+  // Reads reach from p - 1 to p + 65, which `end` leaves in the text.
   for (; end - p >= 64; p += 64) {
-    const __m512i x = _mm512_loadu_si512(p);
-    const __m512i before = _mm512_loadu_si512(p - 1);
-    const __m512i after = _mm512_loadu_si512(p + 1);
-    const __mmask64 hx = _mm512_movepi8_mask(x);
-    __m512i o0 = Lookup512(out0, x, hx), o1 = Lookup512(out1, x, hx), n = Lookup512(size, x, hx);
-    const __m512i byPrev = _mm512_and_si512(Lookup512(needPrev, x, hx),
-                                            Lookup512(inPrev, before, _mm512_movepi8_mask(before)));
-    const __m512i byNext = _mm512_and_si512(Lookup512(needNext, x, hx),
-                                            Lookup512(inNext, after, _mm512_movepi8_mask(after)));
-    const __m512i touched = _mm512_or_si512(byPrev, byNext);
-    uint64_t odd = _mm512_test_epi8_mask(touched, touched);
-    while (odd != 0) {  // bytes whose neighbours may change their output: the scalar lookup
-      const unsigned k = static_cast<unsigned>(__builtin_ctzll(odd));
-      const Cell cell = cellAt(p + k);
-      const __mmask64 lane = __mmask64{1} << k;
-      o0 = _mm512_mask_set1_epi8(o0, lane, static_cast<char>(cell));
-      o1 = _mm512_mask_set1_epi8(o1, lane, static_cast<char>(cell >> 8));
-      n = _mm512_mask_set1_epi8(n, lane, static_cast<char>(cell >> 16));
-      odd &= odd - 1;
+    const __m512i edges = _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 2));
+    if (_mm512_movepi8_mask(edges) == 0) {
+      Block512<true, kPairs>(r, p, w);
+    } else {
+      Block512<false, kPairs>(r, p, w);
     }
-    PutPairs512(o0, o1, n, w);
   }
   wOut = w;
   return p;
+}
+
+// Rule sets whose outputs are at most one byte long skip the second bytes.
+ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
+                                              const unsigned char* end, char*& w) {
+  if (!c.keysReady) return p;
+  return c.keys.anyPair ? KeyBlocks512<true>(c, p, end, w) : KeyBlocks512<false>(c, p, end, w);
 }
 
 #endif  // ZORIVEN_X86_KERNELS

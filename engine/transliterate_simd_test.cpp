@@ -65,6 +65,46 @@ TEST(BlockTables, UsualOutputHoldsWhereNoNeighbourCanChangeIt) {
   }
 }
 
+// The key tables give every byte the interpreter's output in every neighbourhood: all of them for
+// the bytes with conditions, a few for the others. The widest kernel reads nothing else.
+TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
+  const std::string few = std::string("\0 a'yY\xE0\xFF\x98", 9);
+  const unsigned afterNexts[] = {0, '\'', 'a', 0x80, 0x90, 0xE0};
+  for (RuleSet rules :
+       {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
+    const detail::Compiled& c = detail::CompiledPass(rules);
+    ASSERT_TRUE(c.keysReady) << rules;
+    const detail::KeyTables& t = c.keys;
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool all = Conditional(rules, b);
+      const uint8_t first = t.first[b];
+      for (unsigned p = 0; p < 256; ++p) {
+        if (!all && few.find(static_cast<char>(p)) == std::string::npos) continue;
+        for (unsigned n = 0; n < 256; ++n) {
+          if (!all && few.find(static_cast<char>(n)) == std::string::npos) continue;
+          for (unsigned n2 : afterNexts) {
+            const unsigned ahead =
+                c.usesAfterNext ? t.afterNext[t.nextClass[n] + t.afterNextBit[n2]] : t.nextClass[n];
+            const unsigned key = first + t.byPrev[t.prevGroup[first] + t.prevClass[p]] +
+                                 t.byNext[t.nextGroup[first] + ahead];
+            ASSERT_LT(key, detail::kKeys);
+            const rules::Context at{static_cast<uint8_t>(p), static_cast<uint8_t>(b),
+                                    static_cast<uint8_t>(n), static_cast<uint8_t>(n2), false};
+            const rules::Output o = rules::Apply(rules, at);
+            ASSERT_EQ(o.size, t.size[key]) << b << " after " << p << " before " << n << ", " << n2;
+            if (o.size > 0) {
+              ASSERT_EQ(static_cast<uint8_t>(o.bytes[0]), t.out0[key] ^ b) << b;
+            }
+            if (o.size > 1) {
+              ASSERT_EQ(static_cast<uint8_t>(o.bytes[1]), t.out1[key]) << b;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 struct KernelCase {
   VectorWidth kernel;
   RuleSet rules;

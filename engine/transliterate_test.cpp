@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <utility>
 
 #include "rule_table.h"
 #include "test_text.h"
@@ -192,6 +194,24 @@ TEST(Transliterate, AppendsAndKeepsEarlierOutput) {
   AppendTransliteration(LatinToCyrillic, "ye", out);
   AppendTransliteration(CyrillicToLatin, Cp("ер"), out);
   EXPECT_EQ(out, "x" + Cp("е") + "yer");
+}
+
+// Into memory of exactly twice the text's size, as much as the text can need, even where every
+// byte gives two (the vector kernels store whole blocks; the sanitizer build catches a store past
+// the end).
+TEST(Transliterate, WritesIntoRoomForTwiceTheText) {
+  const std::string doubled = std::string(300, '\xF8');  // ш -> "sh"
+  const std::string latin = "Yo'l choy, shahar edi. O'g'il yer " + std::string(300, 'y');
+  for (const auto& [rules, text] :
+       {std::pair{CyrillicToLatin, doubled}, std::pair{LatinToCyrillic, latin}}) {
+    for (size_t length = 0; length <= 300; ++length) {
+      const std::string_view piece = std::string_view(text).substr(0, length);
+      const auto room = std::make_unique<char[]>(2 * length);
+      const char* begin = room.get();
+      const char* end = TransliterateInto(rules, piece, room.get());
+      ASSERT_EQ(std::string(begin, end), Transliterate(rules, piece)) << length;
+    }
+  }
 }
 
 // Feeding a text in pieces of any size gives the whole-text result.

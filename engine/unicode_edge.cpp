@@ -170,15 +170,17 @@ char* Utf8Decoder::Emit(char32_t ch, char* w, std::deque<char32_t>& foreign) {
 }
 
 bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<char32_t>& foreign) {
+  const size_t start = out.size();
+  out.resize(start + DecodeRoom(piece.size()));
+  char* w = &out[start];
+  const bool ok = Decode(piece, w, foreign);
+  out.resize(static_cast<size_t>(w - out.data()));
+  return ok;
+}
+
+bool Utf8Decoder::Decode(std::string_view piece, char*& w, std::deque<char32_t>& foreign) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const size_t n = piece.size();
-  const size_t start = out.size();
-  out.resize(start + n + 1);  // one byte per sequence at most, plus a sequence begun earlier
-  char* w = &out[start];
-  const auto done = [&](bool ok) {
-    out.resize(static_cast<size_t>(w - out.data()));
-    return ok;
-  };
   size_t i = 0;
   // Complete a sequence that the previous piece began.
   while (pendingSize_ > 0 && i < n) {
@@ -187,7 +189,7 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
     const int r = DecodeUtf8Sequence(pending_, pendingSize_, ch);
     if (r < 0) {
       errorOffset_ = offset_;
-      return done(false);
+      return false;
     }
     if (r > 0) {
       w = Emit(ch, w, foreign);
@@ -203,7 +205,10 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
   while (i < n) {
     if (blocks != nullptr) {
       // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
-      if (i > 0 && n - i > 64) i = blocks(p, i, n, w, foreign);
+      if (i > 0 && n - i > 64) {
+        i = blocks(p, i, n, w, foreign);
+        if (i == n) break;  // the last block ended the piece
+      }
     } else if (i >= carefulUntil && i > 0 && n - i > 4) {
       // A block up to the next lead of a longer sequence goes the fast way.
       const size_t limit = n - i > kBlock + 4 ? i + kBlock : n - 4;
@@ -223,19 +228,19 @@ bool Utf8Decoder::Decode(std::string_view piece, Cp1251Text& out, std::deque<cha
     const int r = DecodeUtf8Sequence(p + i, n - i, ch);
     if (r < 0) {
       errorOffset_ = base + i;
-      return done(false);
+      return false;
     }
     if (r == 0) {  // the sequence goes on in the next piece
       std::memcpy(pending_, p + i, n - i);
       pendingSize_ = n - i;
       offset_ = base + i;
-      return done(true);
+      return true;
     }
     w = Emit(ch, w, foreign);
     i += static_cast<size_t>(r);
   }
   offset_ = base + n;
-  return done(true);
+  return true;
 }
 
 bool Utf8Decoder::Finish() {
@@ -246,35 +251,39 @@ bool Utf8Decoder::Finish() {
   return complete;
 }
 
-void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out) {
+char* EncodeUtf8(std::string_view text, std::deque<char32_t>& foreign, char* w) {
   const auto& table = Utf8Table();
   const detail::Utf8EncodeBlocks encodeBlocks = detail::Utf8EncodeKernel(detail::WidestSupported());
-  // The output grows block by block (a stand-in may take four bytes), so that the zero fill of
-  // resize stays in cache and is overwritten at once.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (encodeBlocks != nullptr && text.size() - i >= 64) {
+      // Blocks of characters of one and two bytes at once; the rest one at a time below.
+      i += encodeBlocks(bytes + i, text.size() - i, w, foreign);
+      if (i == text.size()) break;
+    }
+    const char c = text[i];
+    const auto b = static_cast<uint8_t>(c);
+    if (c == kStandIn && !foreign.empty()) {
+      w = PutUtf8(foreign.front(), w);
+      foreign.pop_front();
+    } else {
+      std::memcpy(w, table[b].bytes, 3);
+      w += table[b].size;
+    }
+  }
+  return w;
+}
+
+void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out) {
+  // The output grows block by block, so that the zero fill of resize stays in cache and is
+  // overwritten at once.
   constexpr size_t kBlock = size_t{1} << 14;
   for (size_t at = 0; at < text.size(); at += kBlock) {
     const std::string_view block = text.substr(at, kBlock);
     const size_t used = out.size();
-    out.resize(used + 4 * block.size());
-    char* w = &out[used];
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-    for (size_t i = 0; i < block.size(); ++i) {
-      if (encodeBlocks != nullptr && block.size() - i >= 64) {
-        // Blocks of characters of one and two bytes at once; the rest one at a time below.
-        i += encodeBlocks(bytes + i, block.size() - i, w, foreign);
-        if (i == block.size()) break;
-      }
-      const char c = block[i];
-      const auto b = static_cast<uint8_t>(c);
-      if (c == kStandIn && !foreign.empty()) {
-        w = PutUtf8(foreign.front(), w);
-        foreign.pop_front();
-      } else {
-        std::memcpy(w, table[b].bytes, 3);
-        w += table[b].size;
-      }
-    }
-    out.resize(static_cast<size_t>(w - out.data()));
+    out.resize(used + EncodeRoom(block.size()));
+    char* const end = EncodeUtf8(block, foreign, &out[used]);
+    out.resize(static_cast<size_t>(end - out.data()));
   }
 }
 

@@ -182,8 +182,13 @@ void ToUtf16(std::string_view text, const std::vector<char32_t>& foreign,
 // U+10FFFF, stray or missing continuation bytes) is an error with the offset of its first byte.
 class Utf8Decoder {
  public:
-  // Decodes a piece; false on invalid UTF-8.
+  // Decodes a piece, appending to `out`; false on invalid UTF-8.
   bool Decode(std::string_view piece, Cp1251Text& out, std::deque<char32_t>& foreign);
+  // The same, writing at `w`, which has room for DecodeRoom(piece.size()) bytes, and advancing
+  // it past what was written (also on invalid UTF-8).
+  bool Decode(std::string_view piece, char*& w, std::deque<char32_t>& foreign);
+  // One byte for each sequence at most, and one for a sequence that the last piece began.
+  static constexpr size_t DecodeRoom(size_t pieceSize) { return pieceSize + 1; }
   // Ends the text; false if it stops inside a sequence.
   bool Finish();
   // Offset from the start of the text of the invalid sequence's first byte.
@@ -200,6 +205,10 @@ class Utf8Decoder {
 // Appends the UTF-8 form of a Windows-1251 text, taking the stand-ins' originals from the front
 // of `foreign`.
 void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::string& out);
+// The same, writing at `w`, which has room for EncodeRoom(text.size()) bytes; returns the end.
+char* EncodeUtf8(std::string_view text, std::deque<char32_t>& foreign, char* w);
+// A byte of the code page takes up to three bytes of UTF-8, a stand-in's original up to four.
+inline constexpr size_t EncodeRoom(size_t textSize) { return 4 * textSize; }
 
 // Converts a whole UTF-8 text through the Unicode edge by the rule set of the same direction for
 // Unicode text; false (and `out` unspecified) if the text is not valid UTF-8.

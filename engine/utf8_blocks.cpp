@@ -44,12 +44,37 @@ const std::vector<Lead>& DecodeTables() {
   return tables;
 }
 
-// Appends the originals of the stand-ins that end the two-byte sequences at the lanes of `lanes`
-// (lane k is p[k]).
+// The same by pairs of lead bytes (an even lead and the next), for the AVX-512 kernel: 128 bytes
+// each, indexed by the continuation byte's low six bits and, as bit 6, the lead's lowest bit.
+struct LeadPair {
+  uint8_t lead;  // the even one
+  uint8_t bytes[128];
+};
+
+const std::vector<LeadPair>& DecodePairTables() {
+  static const std::vector<LeadPair> pairs = [] {
+    std::vector<LeadPair> t;
+    for (const Lead& l : DecodeTables()) {
+      const auto even = static_cast<uint8_t>(l.lead & 0xFE);
+      if (t.empty() || t.back().lead != even) {
+        LeadPair pair{};
+        pair.lead = even;
+        std::memset(pair.bytes, kStandIn, sizeof pair.bytes);
+        t.push_back(pair);
+      }
+      std::memcpy(t.back().bytes + (l.lead & 1) * 64, l.bytes, 64);
+    }
+    return t;
+  }();
+  return pairs;
+}
+
+// Appends the originals of the stand-ins of the two-byte sequences that start at the lanes of
+// `lanes` (lane k is p[k]).
 inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char32_t>& foreign) {
   for (; lanes != 0; lanes &= lanes - 1) {
     const size_t k = static_cast<size_t>(__builtin_ctzll(lanes));
-    foreign.push_back(((p[k - 1] & 0x1Fu) << 6) | (p[k] & 0x3Fu));
+    foreign.push_back(((p[k] & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu));
   }
 }
 
@@ -69,45 +94,112 @@ inline uint64_t Below(size_t lanes) {
   return lanes >= 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
 }
 
+// The byte of each character U+2000 to U+203F (UTF-8 E2 80 xx: dashes, quotes, the ellipsis),
+// indexed by the sequence's last byte; 0 where the code page has none (no character there is
+// U+0000's byte), which the kernel leaves to the careful code.
+const std::array<uint8_t, 64>& PunctuationTable() {
+  static const std::array<uint8_t, 64> table = [] {
+    std::array<uint8_t, 64> t{};
+    for (unsigned k = 0; k < 64; ++k) {
+      const int byte = UnicodeToCp1251(0x2000 + k);
+      t[k] = static_cast<uint8_t>(byte > 0 ? byte : 0);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Copies the four blocks at s[i] as they are, advancing i and w, if they are all ASCII. Otherwise
+// the next four blocks (counted down in `mixed`) go through the kernel's general path, which also
+// takes ASCII: mixed text then costs no branch on each block that the processor would guess wrong
+// half the time.
+ZORIVEN_AVX512 inline bool CopiedAscii(const unsigned char* s, size_t& i, size_t n, char*& w,
+                                       unsigned& mixed) {
+  if (mixed > 0) {
+    --mixed;
+    return false;
+  }
+  if (n - i >= 256) {
+    const __m512i any = _mm512_or_si512(
+        _mm512_or_si512(_mm512_loadu_si512(s + i), _mm512_loadu_si512(s + i + 64)),
+        _mm512_or_si512(_mm512_loadu_si512(s + i + 128), _mm512_loadu_si512(s + i + 192)));
+    if (_mm512_movepi8_mask(any) == 0) {
+      for (unsigned k = 0; k < 256; k += 64) {
+        _mm512_storeu_si512(w + k, _mm512_loadu_si512(s + i + k));
+      }
+      w += 256;
+      i += 256;
+      return true;
+    }
+  }
+  mixed = 3;
+  return false;
+}
+
+// Each character is written at the lane of its sequence's first byte, looked up with the bytes
+// after it, so that a block goes whole even where a sequence goes on into the next block (which
+// then steps over the bytes that end it): the next block's place does not wait for this block's
+// result, and the blocks overlap in the processor.
 ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
-  const std::vector<Lead>& tables = DecodeTables();
+  const std::vector<LeadPair>& pairs = DecodePairTables();
+  const __m512i bit6 = _mm512_set1_epi8(0x40), notOne = _mm512_set1_epi8(-2);
+  const __m512i punct = _mm512_loadu_si512(PunctuationTable().data());
   const __m512i standIn = _mm512_set1_epi8(kStandIn);
   const __m512i lead0 = _mm512_set1_epi8(static_cast<char>(0xC2));
   const __m512i leadCount = _mm512_set1_epi8(0x1E);
   const __m512i contLimit = _mm512_set1_epi8(-64);  // below it (signed): 0x80..0xBF
+  const __m512i e2 = _mm512_set1_epi8(static_cast<char>(0xE2));
+  const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
   char* w = wOut;
+  uint64_t carried = 0;  // the lanes that end a sequence the last block began (p[i - 1] ends one)
+  unsigned mixed = 0;    // blocks left to go the general way before looking for ASCII again
   while (n - i > 64) {
+    // ASCII as it is (nothing is carried then, or lane 0 would not be ASCII).
+    if (CopiedAscii(p, i, n, w, mixed)) continue;
     const __m512i x = _mm512_loadu_si512(p + i);
     const uint64_t ascii = ~_mm512_movepi8_mask(x);
-    if (ascii == ~uint64_t{0}) {  // ASCII: as it is
-      _mm512_storeu_si512(w, x);
-      w += 64;
-      i += 64;
-      continue;
-    }
-    const __m512i before = _mm512_loadu_si512(p + i - 1);
     const __m512i after = _mm512_loadu_si512(p + i + 1);
-    const uint64_t cont = _mm512_cmplt_epi8_mask(x, contLimit);
-    const uint64_t lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount);
-    const size_t take = TakenLanes(ascii, lead, cont, _mm512_cmplt_epi8_mask(after, contLimit), 64);
-    __m512i mapped = standIn;
-    for (const Lead& l : tables) {
-      const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(cont, before, _mm512_set1_epi8(l.lead));
-      if (of != 0) {
-        mapped = _mm512_mask_permutexvar_epi8(mapped, of, x, _mm512_loadu_si512(l.bytes));
-      }
+    // Two ahead: the last lane reads p[i + 65], which may lie past the text.
+    const __m512i after2 =
+        _mm512_maskz_loadu_epi8(n - i > 65 ? ~uint64_t{0} : Below(n - i - 2), p + i + 2);
+    // Two-byte sequences, whole; and E2 80 xx whose character the code page has.
+    const uint64_t leads = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, lead0), leadCount) &
+                           _mm512_cmplt_epi8_mask(after, contLimit);
+    const __m512i punctuation = _mm512_permutex2var_epi8(punct, after2, punct);
+    const uint64_t starts3 = _mm512_cmpeq_epi8_mask(x, e2) & _mm512_cmpeq_epi8_mask(after, x80) &
+                             _mm512_cmplt_epi8_mask(after2, contLimit) &
+                             _mm512_test_epi8_mask(punctuation, punctuation);
+    const uint64_t starts = ascii | leads | starts3;
+    const uint64_t bad = ~(starts | leads << 1 | starts3 << 1 | starts3 << 2 | carried);
+    const size_t take = bad == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(bad));
+    __m512i mapped = _mm512_mask_mov_epi8(standIn, starts3, punctuation);
+    // A continuation byte's bit 6 is clear: the lead's lowest bit goes there.
+    const __m512i index =
+        _mm512_ternarylogic_epi32(after, _mm512_slli_epi16(x, 6), bit6, 0xF8);  // a | (b & c)
+    const __m512i evenLead = _mm512_and_si512(x, notOne);
+    for (const LeadPair& l : pairs) {
+      // Each table's lookup on its own, so that only the blends wait for one another.
+      const __mmask64 of = _mm512_mask_cmpeq_epi8_mask(leads, evenLead, _mm512_set1_epi8(l.lead));
+      const __m512i bytes = _mm512_permutex2var_epi8(_mm512_loadu_si512(l.bytes), index,
+                                                     _mm512_loadu_si512(l.bytes + 64));
+      mapped = _mm512_mask_blend_epi8(of, mapped, bytes);
     }
-    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(cont & Below(take), mapped, standIn), foreign);
+    const uint64_t keep = starts & Below(take);
+    KeepStandIns(p + i, _mm512_mask_cmpeq_epi8_mask(leads & keep, mapped, standIn), foreign);
     const __m512i out = _mm512_mask_blend_epi8(ascii, mapped, x);
-    const uint64_t keep = (ascii | cont) & Below(take);
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, out));
     w += __builtin_popcountll(keep);
-    i += take;
-    if (take < 63) break;  // something else ahead: the careful code takes it
+    if (bad != 0) {  // something else ahead: the careful code takes it
+      i += take;
+      carried = 0;
+      break;
+    }
+    i += 64;
+    carried = leads >> 63 | starts3 >> 63 | starts3 >> 62;
   }
   wOut = w;
-  return i;
+  return i + static_cast<size_t>(__builtin_popcountll(carried));
 }
 
 // The decode kernel of SSSE3 and AVX2: a character's byte is looked up by its lead byte's table,
@@ -153,7 +245,8 @@ ZORIVEN_NIBBLE_TEMPLATE size_t NibbleDecode(const unsigned char* p, size_t i, si
       mapped = O::Select(of, bytes, mapped);
     }
     const uint32_t standIns = O::HighBits(O::Equal(mapped, standIn));
-    KeepStandIns(p + i, standIns & cont & Below(take), foreign);
+    // A continuation byte in the block has its lead in the block, one lane before.
+    KeepStandIns(p + i, (standIns & cont & Below(take)) >> 1, foreign);
     const V out = O::Select(O::Greater(O::Zero(), x), mapped, x);  // ASCII lanes keep their byte
     Pack<O>(out, static_cast<uint32_t>((ascii | cont) & Below(take)), packing, w);
     i += take;
@@ -173,13 +266,13 @@ ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*&
   return NibbleDecode<Ops256>(p, i, n, w, foreign);
 }
 
-// The UTF-8 form of every byte of the code page, split for the kernels: the first two bytes and
-// how many there are, or 3 for the characters of three bytes and more and for the stand-in byte,
-// which are written one at a time. For the SSSE3 and AVX2 kernels the same in pieces of 16 by
-// the byte's high half, the first byte XOR the byte and the size XOR 1, so that a piece left out
-// (ASCII) reads as zero.
+// The UTF-8 form of every byte of the code page, split for the kernels: its bytes, how many there
+// are, and the size the kernels go by, which is 4 for the stand-in byte (written one at a time,
+// with its original). For the SSSE3 and AVX2 kernels, which write one and two bytes only, the
+// same in pieces of 16 by the byte's high half, the first byte XOR the byte and the size (3 for
+// three bytes and more) XOR 1, so that a piece left out (ASCII) reads as zero.
 struct EncodeTables {
-  uint8_t first[256], second[256], size[256];
+  uint8_t first[256], second[256], third[256], length[256], size[256];
   struct Piece {
     unsigned high;
     uint8_t first[16], second[16], size[16];
@@ -194,10 +287,12 @@ const EncodeTables& EncodeTablesOf() {
     for (unsigned b = 0; b < 256; ++b) {
       std::string utf8;
       AppendUtf8(std::string(1, static_cast<char>(b)), none, utf8);
-      const bool short2 = utf8.size() <= 2 && static_cast<char>(b) != kStandIn;
-      t.size[b] = static_cast<uint8_t>(short2 ? utf8.size() : 3);
+      t.length[b] = static_cast<uint8_t>(utf8.size());
+      utf8.resize(3);  // the code page's characters lie below U+10000
       t.first[b] = static_cast<uint8_t>(utf8[0]);
-      t.second[b] = utf8.size() > 1 ? static_cast<uint8_t>(utf8[1]) : 0;
+      t.second[b] = static_cast<uint8_t>(utf8[1]);
+      t.third[b] = static_cast<uint8_t>(utf8[2]);
+      t.size[b] = static_cast<char>(b) == kStandIn ? 4 : t.length[b];
     }
     for (unsigned high = 0; high < 16; ++high) {
       EncodeTables::Piece piece{};
@@ -206,8 +301,8 @@ const EncodeTables& EncodeTablesOf() {
       for (unsigned low = 0; low < 16; ++low) {
         const unsigned b = high << 4 | low;
         piece.first[low] = static_cast<uint8_t>(t.first[b] ^ b);
-        piece.second[low] = t.second[b];
-        piece.size[low] = static_cast<uint8_t>(t.size[b] ^ 1);
+        piece.second[low] = t.size[b] == 2 ? t.second[b] : 0;
+        piece.size[low] = static_cast<uint8_t>((t.size[b] > 2 ? 3 : t.size[b]) ^ 1);
         any |= (piece.first[low] | piece.second[low] | piece.size[low]) != 0;
       }
       if (any) t.pieces.push_back(piece);
@@ -217,39 +312,112 @@ const EncodeTables& EncodeTablesOf() {
   return tables;
 }
 
-// Writes the byte that stopped a block (a stand-in, or a character of three bytes or more) the
-// careful way.
-inline void PutOther(unsigned char c, std::deque<char32_t>& foreign, char*& w) {
-  std::string one;  // at most four bytes: no allocation
-  const char byte = static_cast<char>(c);
-  AppendUtf8(std::string_view(&byte, 1), foreign, one);
-  std::memcpy(w, one.data(), one.size());
-  w += one.size();
+// Writes the byte that stopped a block (a stand-in; for the AVX2 kernel also a character of three
+// bytes) one at a time, as AppendUtf8 does.
+inline void PutOther(unsigned char c, const EncodeTables& t, std::deque<char32_t>& foreign,
+                     char*& w) {
+  if (static_cast<char>(c) == kStandIn && !foreign.empty()) {
+    w = PutUtf8(foreign.front(), w);
+    foreign.pop_front();
+    return;
+  }
+  w[0] = static_cast<char>(t.first[c]);
+  w[1] = static_cast<char>(t.second[c]);
+  w[2] = static_cast<char>(t.third[c]);
+  w += t.length[c];
+}
+
+// Where each lane of the three vectors that the outputs of 64 bytes of up to three bytes each
+// spread over takes its byte from: lane L of vector m is output j = (64 m + L) % 3 of byte
+// k = (64 m + L) / 3.
+struct TripleSpread {
+  uint8_t byte[3][64];    // k
+  uint8_t pairs[3][64];   // k, or 64 + k for the second output (an index into {first, second})
+  uint8_t output[3][64];  // j
+  uint64_t third[3];      // the lanes that take the third output
+};
+
+const TripleSpread& TripleSpreadOf() {
+  static const TripleSpread spread = [] {
+    TripleSpread t{};
+    for (unsigned m = 0; m < 3; ++m) {
+      for (unsigned lane = 0; lane < 64; ++lane) {
+        const unsigned g = 64 * m + lane, k = g / 3, j = g % 3;
+        t.byte[m][lane] = static_cast<uint8_t>(k);
+        t.pairs[m][lane] = static_cast<uint8_t>(j == 1 ? 64 + k : k);
+        t.output[m][lane] = static_cast<uint8_t>(j);
+        if (j == 2) t.third[m] |= uint64_t{1} << lane;
+      }
+    }
+    return t;
+  }();
+  return spread;
+}
+
+// Writes, for each of 64 bytes in order, the first n[k] (0 to 3) of o0[k], o1[k], o2[k]. Stores
+// 64 bytes three times: `w` needs room for 192.
+ZORIVEN_AVX512 inline void PutTriples512(__m512i o0, __m512i o1, __m512i o2, __m512i n,
+                                         const TripleSpread& t, char*& w) {
+  for (unsigned m = 0; m < 3; ++m) {
+    const __m512i byte = _mm512_loadu_si512(t.byte[m]);
+    const __m512i from01 = _mm512_permutex2var_epi8(o0, _mm512_loadu_si512(t.pairs[m]), o1);
+    const __m512i from2 = _mm512_permutex2var_epi8(o2, byte, o2);
+    const __m512i lanes = _mm512_mask_blend_epi8(t.third[m], from01, from2);
+    const __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_permutex2var_epi8(n, byte, n),
+                                                  _mm512_loadu_si512(t.output[m]));
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, lanes));
+    w += __builtin_popcountll(keep);
+  }
+}
+
+// The upper half (0x80 to 0xFF) of a 256-byte table, looked up by bytes at or above 0x80.
+struct UpperHalf512 {
+  __m512i q2, q3;
+};
+ZORIVEN_AVX512 inline UpperHalf512 LoadUpper512(const uint8_t* t) {
+  return {_mm512_loadu_si512(t + 128), _mm512_loadu_si512(t + 192)};
+}
+ZORIVEN_AVX512 inline __m512i LookupUpper512(const UpperHalf512& t, __m512i x) {
+  return _mm512_permutex2var_epi8(t.q2, x, t.q3);
 }
 
 ZORIVEN_AVX512 size_t Encode512(const unsigned char* s, size_t n, char*& wOut,
                                 std::deque<char32_t>& foreign) {
   const EncodeTables& t = EncodeTablesOf();
-  const Table512 first = Load512(t.first), second = Load512(t.second), size = Load512(t.size);
-  const __m512i three = _mm512_set1_epi8(3);
+  const TripleSpread& spread = TripleSpreadOf();
+  // ASCII gives itself, one byte: only the upper halves of the tables are looked up.
+  const UpperHalf512 first = LoadUpper512(t.first), second = LoadUpper512(t.second);
+  const UpperHalf512 third = LoadUpper512(t.third), size = LoadUpper512(t.size);
+  const __m512i one = _mm512_set1_epi8(1), four = _mm512_set1_epi8(4);
   char* w = wOut;
   size_t i = 0;
+  unsigned mixed = 0;  // blocks left to go the general way before looking for ASCII again
   while (n - i >= 64) {
+    if (CopiedAscii(s, i, n, w, mixed)) continue;  // ASCII: as it is
     const __m512i x = _mm512_loadu_si512(s + i);
     const __mmask64 high = _mm512_movepi8_mask(x);
-    if (high == 0) {  // ASCII: as it is
-      _mm512_storeu_si512(w, x);
-      w += 64;
-      i += 64;
-      continue;
+    const __m512i sz = _mm512_mask_blend_epi8(high, one, LookupUpper512(size, x));
+    const uint64_t other = _mm512_cmpeq_epi8_mask(sz, four);
+    // The block goes whole unless it holds a stand-in; a branch rather than a computed length,
+    // so that the next block's place does not wait for this one's lookups.
+    size_t take = 64;
+    __m512i taken = sz;
+    if (__builtin_expect(other != 0, 0)) {
+      take = static_cast<size_t>(__builtin_ctzll(other));
+      taken = _mm512_maskz_mov_epi8(Below(take), sz);
     }
-    const __m512i sz = Lookup512(size, x, high);
-    const uint64_t other = _mm512_cmpeq_epi8_mask(sz, three);
-    const size_t take = other == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(other));
-    PutPairs512(Lookup512(first, x, high), Lookup512(second, x, high),
-                _mm512_maskz_mov_epi8(Below(take), sz), w);
-    i += take;
-    if (take < 64) PutOther(s[i++], foreign, w);
+    // The second and third bytes of a lane are written only where its size reaches them.
+    const __m512i o0 = _mm512_mask_blend_epi8(high, x, LookupUpper512(first, x));
+    const __m512i o1 = LookupUpper512(second, x);
+    // Three bytes a lane: dashes and quotes are frequent enough in text for a choice between
+    // this and pairs to cost more in wrong guesses than it saves.
+    PutTriples512(o0, o1, LookupUpper512(third, x), taken, spread, w);
+    if (__builtin_expect(other != 0, 0)) {
+      i += take;
+      PutOther(s[i++], t, foreign, w);
+    } else {
+      i += 64;
+    }
   }
   wOut = w;
   return i;
@@ -287,7 +455,7 @@ ZORIVEN_NIBBLE_TEMPLATE size_t NibbleEncode(const unsigned char* s, size_t n, ch
     const V taken = O::Greater(O::Set1(static_cast<int>(take)), lanes);
     PutPairs<O>(a, b, O::And(sz, taken), packing, w);
     i += take;
-    if (take < O::kBytes) PutOther(s[i++], foreign, w);
+    if (take < O::kBytes) PutOther(s[i++], t, foreign, w);
   }
   wOut = w;
   return i;

@@ -19,7 +19,7 @@ size_t AsciiRun(const char* s, size_t n);
 // with stand-ins (originals appended to `foreign`) at `w`, which has room for one byte per input
 // byte. Converts blocks of ASCII and two-byte sequences while more than a block (32 or 64 bytes)
 // is left, and stops before the first sequence of another kind (longer, or invalid); returns the
-// offset where it stopped, always at the start of a sequence.
+// offset where it stopped, always at the start of a sequence or at n.
 using Utf8DecodeBlocks = size_t (*)(const unsigned char* p, size_t i, size_t n, char*& w,
                                     std::deque<char32_t>& foreign);
 // The kernel of a width; null for the scalar width and for a width the processor lacks.

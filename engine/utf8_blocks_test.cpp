@@ -64,12 +64,34 @@ std::string Prose(size_t bytes) {
 }
 
 // Pieces of every kind the decoder meets: ASCII, two-byte letters with and without a byte in the
-// code page (the first and last two-byte characters among them), longer sequences, and broken
-// ones.
-const char* const kPieces[] = {"a",      " ",        "\n",       "б",    "Я",    "ё",
-                               "қ",      "ʻ",        "«",        "—",    "“",    "😀",
-                               "\x80",   "\xC0\x80", "\xE2\x80", "\xD0", "\xFF", "\xED\xA0\x80",
-                               "\u0080", "\u07FF"};
+// code page (the first and last two-byte characters among them), longer sequences (punctuation
+// of U+2000 to U+203F with and without a byte, and others), and broken ones.
+const char* const kPieces[] = {"a",
+                               " ",
+                               "\n",
+                               "б",
+                               "Я",
+                               "ё",
+                               "қ",
+                               "ʻ",
+                               "«",
+                               "—",
+                               "“",
+                               "😀",
+                               "\x80",
+                               "\xC0\x80",
+                               "\xE2\x80",
+                               "\xD0",
+                               "\xFF",
+                               "\xED\xA0\x80",
+                               "\u0080",
+                               "\u07FF",
+                               "\u2010",
+                               "\u203F",
+                               "…",
+                               "№",
+                               "\xE2\x80\xC0",
+                               "\xE2\x81\x80"};
 
 // Random UTF-8 texts of the pieces above: mostly letters, now and then something odd, more often
 // in some texts than in others; and a long stretch of prose.
@@ -130,6 +152,21 @@ void ForEveryByteAtEveryPosition(std::string text, size_t from, Check check) {
 TEST(Utf8Blocks, WholeTextsDecodeAsFedByteByByte) {
   for (const std::string& text : Utf8Texts()) ExpectDecodesAsCareful(text);
   ForEveryByteAtEveryPosition(Prose(300), 0, ExpectDecodesAsCareful);
+}
+
+// Texts that end at every place around the kernels' blocks, inside and after sequences of every
+// length: the last block may end the text exactly, also where a sequence goes on past a block.
+TEST(Utf8Blocks, TextsEndingAroundABlockDecodeAsFedByteByByte) {
+  for (const char* letter : {"б", "—", "a"}) {
+    for (size_t lead = 0; lead < 3; ++lead) {
+      std::string text(lead, 'x');
+      while (text.size() < 300) {
+        text += letter;
+        ExpectDecodesAsCareful(text);
+        ExpectDecodesAsCareful(text + "б");
+      }
+    }
+  }
 }
 
 TEST(Utf8Blocks, WholeTextsEncodeAsFedByteByByte) {
