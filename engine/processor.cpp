@@ -43,9 +43,9 @@ VectorWidth WidestSupported() {
   return widest;
 }
 
-VectorWidth PassWidth() {
-  // The SSSE3 pass kernel is slower than the scalar pass, much so from Latin to Cyrillic, where
-  // many bytes need the scalar lookup anyway (engine_bench).
+VectorWidth WidestAboveSsse3() {
+  // SSSE3 has the pass kernel much slower from Latin to Cyrillic, where many bytes need the
+  // scalar lookup anyway, and the UTF-8 decoding kernel a little slower (engine_bench).
   const VectorWidth widest = WidestSupported();
   return widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest;
 }

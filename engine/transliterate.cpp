@@ -517,19 +517,19 @@ void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s,
 
 namespace {
 
-// Converts positions [from, to) of the window s[0, n) through the kernel of the pass's width.
+// Converts positions [from, to) of the window s[0, n) through the pass's kernel.
 // Bytes outside the window read as NUL; position 0 is the first character of the text if
 // `textStart`.
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
-  detail::AppendRangeUsing(detail::PassWidth(), rules, s, n, from, to, textStart, out);
+  detail::AppendRangeUsing(detail::WidestAboveSsse3(), rules, s, n, from, to, textStart, out);
 }
 
-// Converts positions [from, to) of the window s[0, n) to `w` through the kernel of the pass's
-// width (as AppendRange does); returns the end of the output.
+// Converts positions [from, to) of the window s[0, n) to `w` through the pass's kernel (as
+// AppendRange does); returns the end of the output.
 char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                    bool textStart, char* w) {
-  return detail::ConvertRangeUsing(detail::PassWidth(), rules, s, n, from, to, textStart, w);
+  return detail::ConvertRangeUsing(detail::WidestAboveSsse3(), rules, s, n, from, to, textStart, w);
 }
 
 }  // namespace

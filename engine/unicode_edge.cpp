@@ -201,7 +201,7 @@ bool Utf8Decoder::Decode(std::string_view piece, char*& w, std::deque<char32_t>&
   const uint64_t base = offset_ - i;
   constexpr size_t kBlock = 4096;
   size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
-  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel(detail::WidestSupported());
+  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel(detail::WidestAboveSsse3());
   while (i < n) {
     if (blocks != nullptr) {
       // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.

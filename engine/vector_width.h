@@ -15,11 +15,12 @@ enum class VectorWidth : uint8_t {
 
 bool WidthSupported(VectorWidth width);
 
-// The widest width the processor runs: the UTF-8 edge's.
+// The widest width the processor runs: the UTF-8 encoder's.
 VectorWidth WidestSupported();
 
-// The pass's width: the widest, except that the pass runs the scalar code rather than SSSE3.
-VectorWidth PassWidth();
+// The same, but the scalar width where that is SSSE3: the pass's and the UTF-8 decoder's, whose
+// SSSE3 kernels are slower than their scalar code.
+VectorWidth WidestAboveSsse3();
 
 // The kernel of a width, `ssse3`, `avx2` or `avx512`; null for the scalar width and for a width
 // the processor lacks.
