@@ -15,8 +15,7 @@
 
 #define ZORIVEN_SSSE3 __attribute__((target("ssse3")))
 #define ZORIVEN_AVX2 __attribute__((target("avx2,popcnt")))
-#define ZORIVEN_AVX512 \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+#define ZORIVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
 
 namespace zoriven::detail::x86 {
 
@@ -66,26 +65,25 @@ constexpr std::array<uint8_t, 128> MakePairIndex() {
 }
 alignas(64) inline constexpr std::array<uint8_t, 128> kPairIndex = MakePairIndex();
 
-// Spreads the bits of a 32-bit mask to the even bits of a 64-bit one.
-ZORIVEN_AVX512 inline uint64_t EvenBits(uint64_t mask) {
-#if defined(__x86_64__)
-  return _pdep_u64(mask, 0x5555555555555555u);
-#else  // 32-bit x86 deposits 32 bits at a time
-  return _pdep_u32(static_cast<uint32_t>(mask & 0xFFFF), 0x55555555u) |
-         uint64_t{_pdep_u32(static_cast<uint32_t>(mask >> 16 & 0xFFFF), 0x55555555u)} << 32;
-#endif
+// Lane 2k is kept if its byte's size is at least 1, lane 2k+1 if it is 2.
+constexpr std::array<uint8_t, 64> MakeKeepFrom() {
+  std::array<uint8_t, 64> keep{};
+  for (unsigned k = 0; k < 64; ++k) keep[k] = static_cast<uint8_t>(1 + (k & 1));
+  return keep;
 }
+alignas(64) inline constexpr std::array<uint8_t, 64> kKeepFrom = MakeKeepFrom();
 
 // Writes, for each of 64 bytes in order, the first n[k] (0 to 2) of o0[k], o1[k]. Stores 64
 // bytes twice: `w` needs room for 128.
 ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, __m512i n, char*& w) {
   const __m512i pairLo = _mm512_loadu_si512(kPairIndex.data());
   const __m512i pairHi = _mm512_loadu_si512(kPairIndex.data() + 64);
-  // Lane 2k of the pairs is kept if byte k's size is at least 1, lane 2k + 1 if it is 2.
-  const uint64_t one = _mm512_test_epi8_mask(n, n);
-  const uint64_t two = _mm512_test_epi8_mask(n, _mm512_set1_epi8(2));
-  const uint64_t keepLo = EvenBits(one & 0xFFFFFFFFu) | EvenBits(two & 0xFFFFFFFFu) << 1;
-  const uint64_t keepHi = EvenBits(one >> 32) | EvenBits(two >> 32) << 1;
+  const __m512i keepAt = _mm512_loadu_si512(kKeepFrom.data());
+  // Read as spreading indices into n alone, pairLo gives lanes 2k, 2k+1 the size of byte k
+  // (64 + k reads n[k] too), and pairLo + 32 that of byte 32 + k.
+  const __m512i spreadHi = _mm512_add_epi8(pairLo, _mm512_set1_epi8(32));
+  const __mmask64 keepLo = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, pairLo, n), keepAt);
+  const __mmask64 keepHi = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, spreadHi, n), keepAt);
   _mm512_storeu_si512(w,
                       _mm512_maskz_compress_epi8(keepLo, _mm512_permutex2var_epi8(o0, pairLo, o1)));
   w += __builtin_popcountll(keepLo);
