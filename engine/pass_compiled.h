@@ -79,6 +79,9 @@ struct alignas(64) KeyTables {
   // in lowZero for bytes below 0x80, in highZero for the others.
   uint8_t lowZero = 0, highZero = 0;
   bool anyPair = false;  // whether any output is two bytes long
+  // Whether the offsets are joint: prevClass holds the class of P times the count of classes
+  // ahead, and key = first[B] + byPrev[16 * prevGroup + prevClass[P] + ahead] (byNext unused).
+  bool joint = false;
 };
 
 struct Compiled {

@@ -187,11 +187,15 @@ struct Numbering {
   std::map<T, uint8_t> ids;
 };
 
-// The key tables (see KeyTables), with the offsets by what lies ahead scaled or those by P;
-// false if they do not fit.
+// How a byte's offsets are laid out: one row by P and one by what lies ahead, with the offsets of
+// one of them scaled by the count of the other's; or one joint row by both, for rule sets with
+// few classes.
+enum class KeyLayout { kScaleNext, kScalePrev, kJoint };
+
+// The key tables (see KeyTables) in a layout; false if they do not fit.
 bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
                  const std::vector<ByteSet>& nextSets, const std::vector<ByteSet>& afterNextSets,
-                 bool scaleNext, detail::KeyTables& t) {
+                 KeyLayout layout, detail::KeyTables& t) {
   t = detail::KeyTables{};
   using detail::kGroupClasses;
   using detail::kKeys;
@@ -229,8 +233,10 @@ bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
     }
     if (ahead.size() > kGroupClasses) return false;
   }
+  t.joint = layout == KeyLayout::kJoint;
+  if (t.joint && nPrev * ahead.size() > kGroupClasses) return false;
   for (unsigned b = 0; b < 256; ++b) {
-    t.prevClass[b] = prev.of[b];
+    t.prevClass[b] = static_cast<uint8_t>(prev.of[b] * (t.joint ? ahead.size() : 1));
     t.nextClass[b] = next.of[b];
     t.afterNextBit[b] = static_cast<uint8_t>(afterNext.of[b] * kGroupClasses);
   }
@@ -283,17 +289,33 @@ bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
       columnOf[ak] = columns(column);
     }
     // A byte's outcomes lie in a block of keys, one per local class of P and of what lies ahead;
-    // the offsets of one of the two are scaled by the count of the other.
+    // the offsets of one of the two are scaled by the count of the other. Jointly, one per
+    // distinct outcome, and the offsets lie in byPrev by the scaled class of P plus that ahead.
     const size_t height = rows.ids.size(), width = columns.ids.size();
+    const bool scaleNext = layout == KeyLayout::kScaleNext;
     const size_t prevScale = scaleNext ? 1 : width, nextScale = scaleNext ? height : 1;
-    std::vector<KeyOutcome> outcomes(height * width);
+    std::vector<KeyOutcome> outcomes;
     std::vector<uint8_t> byPrev(kGroupClasses), byNext(kGroupClasses);
-    for (size_t pc = 0; pc < nPrev; ++pc) byPrev[pc] = static_cast<uint8_t>(rowOf[pc] * prevScale);
-    for (size_t ak = 0; ak < ahead.size(); ++ak) {
-      byNext[ak] = static_cast<uint8_t>(columnOf[ak] * nextScale);
-    }
-    for (size_t pc = 0; pc < nPrev; ++pc) {
-      for (size_t ak = 0; ak < ahead.size(); ++ak) outcomes[byPrev[pc] + byNext[ak]] = grid[pc][ak];
+    if (t.joint) {
+      Numbering<KeyOutcome> distinct;
+      for (size_t pc = 0; pc < nPrev; ++pc) {
+        for (size_t ak = 0; ak < ahead.size(); ++ak) {
+          const uint8_t id = distinct(grid[pc][ak]);
+          if (id == outcomes.size()) outcomes.push_back(grid[pc][ak]);
+          byPrev[pc * ahead.size() + ak] = id;
+        }
+      }
+    } else {
+      outcomes.resize(height * width);
+      for (size_t pc = 0; pc < nPrev; ++pc)
+        byPrev[pc] = static_cast<uint8_t>(rowOf[pc] * prevScale);
+      for (size_t ak = 0; ak < ahead.size(); ++ak) {
+        byNext[ak] = static_cast<uint8_t>(columnOf[ak] * nextScale);
+      }
+      for (size_t pc = 0; pc < nPrev; ++pc) {
+        for (size_t ak = 0; ak < ahead.size(); ++ak)
+          outcomes[byPrev[pc] + byNext[ak]] = grid[pc][ak];
+      }
     }
     const int first = addBlock(outcomes, byPrev, byNext);
     if (first < 0) return false;
@@ -395,8 +417,11 @@ Compiled Compile(RuleSet set) {
   }
   CompileBlocks(set, c.blocks);
   CompileNibbles(c);
-  c.keysReady = CompileKeys(set, prevSets, nextSets, afterNextSets, true, c.keys) ||
-                CompileKeys(set, prevSets, nextSets, afterNextSets, false, c.keys);
+  c.keysReady = false;
+  for (const KeyLayout layout : {KeyLayout::kJoint, KeyLayout::kScaleNext, KeyLayout::kScalePrev}) {
+    c.keysReady =
+        c.keysReady || CompileKeys(set, prevSets, nextSets, afterNextSets, layout, c.keys);
+  }
   c.ready = true;
   return c;
 }

@@ -83,7 +83,7 @@ struct KeyRegisters {
 
 // Converts the 64 bytes at p: each byte's key from its first key and the classes of its
 // neighbours, then the key's output.
-template <bool kAscii, bool kPairs>
+template <bool kAscii, bool kPairs, bool kJoint>
 ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* p, char*& w) {
   const __m512i x = _mm512_loadu_si512(p);
   const __m512i before = _mm512_loadu_si512(p - 1);
@@ -99,10 +99,17 @@ ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* 
     // uninitialized vector.)
     ahead = _mm512_permutex2var_epi8(r.afterNext, index, r.afterNext);
   }
-  const __m512i byPrev =
-      Lookup128(r.byPrev, _mm512_or_si512(Lookup128(r.prevGroup, first), prevClass));
-  const __m512i byNext = Lookup128(r.byNext, _mm512_or_si512(Lookup128(r.nextGroup, first), ahead));
-  const __m512i key = _mm512_add_epi8(first, _mm512_add_epi8(byPrev, byNext));
+  __m512i key;
+  if (kJoint) {
+    const __m512i row = _mm512_add_epi8(Lookup128(r.prevGroup, first), prevClass);
+    key = _mm512_add_epi8(first, Lookup128(r.byPrev, _mm512_add_epi8(row, ahead)));
+  } else {
+    const __m512i byPrev =
+        Lookup128(r.byPrev, _mm512_or_si512(Lookup128(r.prevGroup, first), prevClass));
+    const __m512i byNext =
+        Lookup128(r.byNext, _mm512_or_si512(Lookup128(r.nextGroup, first), ahead));
+    key = _mm512_add_epi8(first, _mm512_add_epi8(byPrev, byNext));
+  }
   const __m512i out0 = _mm512_xor_si512(Lookup128(r.out0, key), x);
   if (kPairs) {
     PutPairs512(out0, Lookup128(r.out1, key), Lookup128(r.size, key), w);
@@ -111,7 +118,7 @@ ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* 
   }
 }
 
-template <bool kPairs>
+template <bool kPairs, bool kJoint>
 ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsigned char* p,
                                                  const unsigned char* end, char*& wOut) {
   const KeyRegisters r(c);
@@ -120,20 +127,26 @@ ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsign
   for (; end - p >= 64; p += 64) {
     const __m512i edges = _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 2));
     if (_mm512_movepi8_mask(edges) == 0) {
-      Block512<true, kPairs>(r, p, w);
+      Block512<true, kPairs, kJoint>(r, p, w);
     } else {
-      Block512<false, kPairs>(r, p, w);
+      Block512<false, kPairs, kJoint>(r, p, w);
     }
   }
   wOut = w;
   return p;
 }
 
-// Rule sets whose outputs are at most one byte long skip the second bytes.
+// Rule sets whose outputs are at most one byte long skip the second bytes; those with joint
+// offsets look them up once.
 ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
                                               const unsigned char* end, char*& w) {
   if (!c.keysReady) return p;
-  return c.keys.anyPair ? KeyBlocks512<true>(c, p, end, w) : KeyBlocks512<false>(c, p, end, w);
+  if (c.keys.anyPair) {
+    return c.keys.joint ? KeyBlocks512<true, true>(c, p, end, w)
+                        : KeyBlocks512<true, false>(c, p, end, w);
+  }
+  return c.keys.joint ? KeyBlocks512<false, true>(c, p, end, w)
+                      : KeyBlocks512<false, false>(c, p, end, w);
 }
 
 #endif  // ZORIVEN_X86_KERNELS

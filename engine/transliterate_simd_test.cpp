@@ -85,8 +85,10 @@ TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
           for (unsigned n2 : afterNexts) {
             const unsigned ahead =
                 c.usesAfterNext ? t.afterNext[t.nextClass[n] + t.afterNextBit[n2]] : t.nextClass[n];
-            const unsigned key = first + t.byPrev[t.prevGroup[first] + t.prevClass[p]] +
-                                 t.byNext[t.nextGroup[first] + ahead];
+            const unsigned key = t.joint
+                                     ? first + t.byPrev[t.prevGroup[first] + t.prevClass[p] + ahead]
+                                     : first + t.byPrev[t.prevGroup[first] + t.prevClass[p]] +
+                                           t.byNext[t.nextGroup[first] + ahead];
             ASSERT_LT(key, detail::kKeys);
             const rules::Context at{static_cast<uint8_t>(p), static_cast<uint8_t>(b),
                                     static_cast<uint8_t>(n), static_cast<uint8_t>(n2), false};
