@@ -58,7 +58,10 @@ struct NibbleSet {
 // where `ahead` is the class of N, or with N2 read too, afterNext[nextClass[N] + afterNextBit[N2]].
 // A byte's groups say which of its outcomes each class of neighbour picks: bytes with no
 // conditions have group 0, whose offsets are all zero. The key's output is out0[key] XOR the byte
-// (so bytes that differ from their output alike share a key), out1[key] and size[key].
+// (so bytes that differ from their output alike share a key), then out1[key] if that is below 0x80
+// and not 0: out1 is 0 if the output is one byte and 0x80 if it is none, so that the kernel reads
+// the size from the second bytes it spreads anyway. Rule sets whose second bytes lie outside
+// 1..0x7F do not fit.
 constexpr size_t kKeys = 128;
 constexpr size_t kGroupClasses = 16;  // classes of P, and of N with N2, at most
 struct alignas(64) KeyTables {
@@ -72,7 +75,6 @@ struct alignas(64) KeyTables {
   uint8_t byNext[kKeys];
   uint8_t out0[kKeys];
   uint8_t out1[kKeys];
-  uint8_t size[kKeys];
   uint8_t afterNext[64];  // of nextClass + afterNextBit
   // Which halves of the 256-entry tables above are all zero, so that looking up a byte of that
   // half can be skipped: bit 0 of `first`, 1 of prevClass, 2 of nextClass, 3 of afterNextBit;

@@ -65,25 +65,27 @@ constexpr std::array<uint8_t, 128> MakePairIndex() {
 }
 alignas(64) inline constexpr std::array<uint8_t, 128> kPairIndex = MakePairIndex();
 
-// Lane 2k is kept if its byte's size is at least 1, lane 2k+1 if it is 2.
+// Lane 2k is kept if its byte's second byte, read as signed, is at least 0, lane 2k+1 if it is
+// at least 1.
 constexpr std::array<uint8_t, 64> MakeKeepFrom() {
   std::array<uint8_t, 64> keep{};
-  for (unsigned k = 0; k < 64; ++k) keep[k] = static_cast<uint8_t>(1 + (k & 1));
+  for (unsigned k = 0; k < 64; ++k) keep[k] = static_cast<uint8_t>(k & 1);
   return keep;
 }
 alignas(64) inline constexpr std::array<uint8_t, 64> kKeepFrom = MakeKeepFrom();
 
-// Writes, for each of 64 bytes in order, the first n[k] (0 to 2) of o0[k], o1[k]. Stores 64
-// bytes twice: `w` needs room for 128.
-ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, __m512i n, char*& w) {
+// Writes, for each of 64 bytes in order, o0[k] and then o1[k] as o1[k] says: below 0x80 and not
+// 0, both; 0, o0[k] alone; 0x80, neither. Stores 64 bytes twice: `w` needs room for 128.
+ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, char*& w) {
   const __m512i pairLo = _mm512_loadu_si512(kPairIndex.data());
   const __m512i pairHi = _mm512_loadu_si512(kPairIndex.data() + 64);
   const __m512i keepAt = _mm512_loadu_si512(kKeepFrom.data());
-  // Read as spreading indices into n alone, pairLo gives lanes 2k, 2k+1 the size of byte k
-  // (64 + k reads n[k] too), and pairLo + 32 that of byte 32 + k.
+  // Read as spreading indices into o1 alone, pairLo gives lanes 2k, 2k+1 the second byte of
+  // byte k (64 + k reads o1[k] too), and pairLo + 32 that of byte 32 + k.
   const __m512i spreadHi = _mm512_add_epi8(pairLo, _mm512_set1_epi8(32));
-  const __mmask64 keepLo = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, pairLo, n), keepAt);
-  const __mmask64 keepHi = _mm512_cmpge_epu8_mask(_mm512_permutex2var_epi8(n, spreadHi, n), keepAt);
+  const __mmask64 keepLo = _mm512_cmpge_epi8_mask(_mm512_permutex2var_epi8(o1, pairLo, o1), keepAt);
+  const __mmask64 keepHi =
+      _mm512_cmpge_epi8_mask(_mm512_permutex2var_epi8(o1, spreadHi, o1), keepAt);
   _mm512_storeu_si512(w,
                       _mm512_maskz_compress_epi8(keepLo, _mm512_permutex2var_epi8(o0, pairLo, o1)));
   w += __builtin_popcountll(keepLo);
@@ -92,9 +94,9 @@ ZORIVEN_AVX512 inline void PutPairs512(__m512i o0, __m512i o1, __m512i n, char*&
   w += __builtin_popcountll(keepHi);
 }
 
-// Writes, for each of 64 bytes in order, o[k] if n[k] is 1 and nothing if it is 0.
-ZORIVEN_AVX512 inline void PutBytes512(__m512i o, __m512i n, char*& w) {
-  const __mmask64 keep = _mm512_test_epi8_mask(n, n);
+// Writes, for each of 64 bytes in order, o[k] unless o1[k] is 0x80.
+ZORIVEN_AVX512 inline void PutBytes512(__m512i o, __m512i o1, char*& w) {
+  const __mmask64 keep = _mm512_testn_epi8_mask(o1, _mm512_set1_epi8(static_cast<char>(0x80)));
   _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, o));
   w += __builtin_popcountll(keep);
 }

@@ -258,9 +258,11 @@ bool CompileKeys(RuleSet set, const std::vector<ByteSet>& prevSets,
     if (keys + outcomes.size() > kKeys) return -1;
     blockStart.push_back(static_cast<uint8_t>(keys));
     for (const KeyOutcome& o : outcomes) {
+      // out1 tells the size too (see KeyTables), which a second byte of 0 or of 0x80 and above
+      // would blur.
+      if (o[2] == 2 && (o[1] == 0 || o[1] >= 0x80)) return -1;
       t.out0[keys] = o[0];
-      t.out1[keys] = o[1];
-      t.size[keys] = o[2];
+      t.out1[keys] = o[2] == 2 ? o[1] : o[2] == 0 ? 0x80 : 0;
       t.anyPair |= o[2] == 2;
       ++keys;
     }

@@ -71,12 +71,11 @@ struct KeyRegisters {
         byNext(Load128(c.keys.byNext)),
         out0(Load128(c.keys.out0)),
         out1(Load128(c.keys.out1)),
-        size(Load128(c.keys.size)),
         afterNext(_mm512_loadu_si512(c.keys.afterNext)),
         usesAfterNext(c.usesAfterNext) {}
 
   KeyTable512 first, prevClass, nextClass, afterNextBit;
-  Table128 prevGroup, nextGroup, byPrev, byNext, out0, out1, size;
+  Table128 prevGroup, nextGroup, byPrev, byNext, out0, out1;
   __m512i afterNext;
   bool usesAfterNext;
 };
@@ -111,10 +110,11 @@ ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* 
     key = _mm512_add_epi8(first, _mm512_add_epi8(byPrev, byNext));
   }
   const __m512i out0 = _mm512_xor_si512(Lookup128(r.out0, key), x);
+  const __m512i out1 = Lookup128(r.out1, key);
   if (kPairs) {
-    PutPairs512(out0, Lookup128(r.out1, key), Lookup128(r.size, key), w);
+    PutPairs512(out0, out1, w);
   } else {
-    PutBytes512(out0, Lookup128(r.size, key), w);
+    PutBytes512(out0, out1, w);
   }
 }
 

@@ -93,12 +93,15 @@ TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
             const rules::Context at{static_cast<uint8_t>(p), static_cast<uint8_t>(b),
                                     static_cast<uint8_t>(n), static_cast<uint8_t>(n2), false};
             const rules::Output o = rules::Apply(rules, at);
-            ASSERT_EQ(o.size, t.size[key]) << b << " after " << p << " before " << n << ", " << n2;
+            const uint8_t second = t.out1[key];
+            ASSERT_LE(second, 0x80) << key;
+            const unsigned size = second == 0x80 ? 0 : second == 0 ? 1 : 2;
+            ASSERT_EQ(o.size, size) << b << " after " << p << " before " << n << ", " << n2;
             if (o.size > 0) {
               ASSERT_EQ(static_cast<uint8_t>(o.bytes[0]), t.out0[key] ^ b) << b;
             }
             if (o.size > 1) {
-              ASSERT_EQ(static_cast<uint8_t>(o.bytes[1]), t.out1[key]) << b;
+              ASSERT_EQ(static_cast<uint8_t>(o.bytes[1]), second) << b;
             }
           }
         }
