@@ -123,15 +123,22 @@ ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsign
                                                  const unsigned char* end, char*& wOut) {
   const KeyRegisters r(c);
   char* w = wOut;
-  // Reads reach from p - 1 to p + 65, which `end` leaves in the text.
-  for (; end - p >= 64; p += 64) {
-    const __m512i edges = _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 2));
+  // Reads reach from p - 1 to p + 65, which `end` leaves in the text. Runs of four blocks whose
+  // bytes and neighbours are all ASCII skip the lookups of the upper halves. The choice is made
+  // for four blocks at once: Latin text has a quote or a dash every few blocks, and a choice per
+  // block would be guessed wrong about as often as right.
+  while (end - p >= 4 * 64) {
+    const __m512i edges = _mm512_or_si512(
+        _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 63)),
+        _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(p + 127), _mm512_loadu_si512(p + 191)),
+                        _mm512_loadu_si512(p + 194)));
     if (_mm512_movepi8_mask(edges) == 0) {
-      Block512<true, kPairs, kJoint>(r, p, w);
+      for (int i = 0; i < 4; ++i, p += 64) Block512<true, kPairs, kJoint>(r, p, w);
     } else {
-      Block512<false, kPairs, kJoint>(r, p, w);
+      for (int i = 0; i < 4; ++i, p += 64) Block512<false, kPairs, kJoint>(r, p, w);
     }
   }
+  for (; end - p >= 64; p += 64) Block512<false, kPairs, kJoint>(r, p, w);
   wOut = w;
   return p;
 }

@@ -153,15 +153,19 @@ TEST_P(Kernel, RandomTextsMatchTheScalarPass) {
   ExpectScalar(Prose(1 << 16));
 }
 
+// Every byte value at every position: in the rule set's own prose, and in ASCII text, where one
+// byte at or above 0x80 anywhere in a run of blocks or beside it must take the whole run off the
+// ASCII path.
 TEST_P(Kernel, EveryByteAtEveryPositionOfABlock) {
-  std::string text = Prose(200);
-  for (size_t at = 0; at < 140; ++at) {
-    const char kept = text[at];
-    for (unsigned b = 0; b < 256; ++b) {
-      text[at] = static_cast<char>(b);
-      ExpectScalar(text);
+  for (std::string text : {Prose(200), UzbekLatinSample(330)}) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      const char kept = text[at];
+      for (unsigned b = 0; b < 256; ++b) {
+        text[at] = static_cast<char>(b);
+        ExpectScalar(text);
+      }
+      text[at] = kept;
     }
-    text[at] = kept;
   }
 }
 
