@@ -27,6 +27,26 @@ const std::string& Corpus(RuleSet rules) {
   return rules == LatinToCyrillic ? latin : cyrillic;
 }
 
+// Latin text as it is often typed in Windows-1251: words in guillemets (0xAB, 0xBB), so that a
+// byte at or above 0x80 comes every hundred bytes or so, in most blocks of 64 but not all.
+const std::string& LatinWithGuillemets() {
+  static const std::string text = [] {
+    std::string out;
+    size_t spaces = 0;
+    bool open = false;
+    for (char ch : Corpus(LatinToCyrillic)) {
+      if (ch == ' ' && ++spaces % 16 == 0) {
+        out += open ? "\xBB " : " \xAB";
+        open = !open;
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  }();
+  return text;
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const std::string& in = Corpus(CyrillicToLatin);
   std::string out(in.size(), '\0');
@@ -41,8 +61,8 @@ BENCHMARK(BM_Memcpy);
 
 // The pass into memory that the caller reuses, as the command line does (a std::string would
 // add its zero fill).
-void BM_Transliterate(benchmark::State& state, RuleSet rules) {
-  const std::string& in = Corpus(rules);
+void BM_Transliterate(benchmark::State& state, RuleSet rules, bool guillemets = false) {
+  const std::string& in = guillemets ? LatinWithGuillemets() : Corpus(rules);
   std::string out(2 * in.size(), '\0');
   for (auto _ : state) {
     benchmark::DoNotOptimize(TransliterateInto(rules, in, out.data()));
@@ -52,6 +72,7 @@ void BM_Transliterate(benchmark::State& state, RuleSet rules) {
 }
 BENCHMARK_CAPTURE(BM_Transliterate, CyrillicToLatin, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Transliterate, LatinToCyrillic, LatinToCyrillic);
+BENCHMARK_CAPTURE(BM_Transliterate, LatinToCyrillic_Guillemets, LatinToCyrillic, true);
 
 // The pass through each kernel the processor runs (the one above is the widest of them).
 void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rules) {
@@ -252,7 +273,7 @@ int main(int argc, char** argv) {
     const bool aggregate = name.size() > suffix.size() &&
                            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     if (repeated && !aggregate) continue;
-    std::printf("%-40s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
+    std::printf("%-50s %8.0f MB/s  %6.3f of memcpy\n", name.c_str(), bytesPerSecond / 1e6,
                 memcpySpeed > 0 ? bytesPerSecond / memcpySpeed : 0.0);
   }
   benchmark::Shutdown();
