@@ -51,6 +51,8 @@ if command -v uconv >/dev/null; then
   official+=(
     "uconv -f UTF-8 -t UTF-8 -x uz_Cyrl-uz_Latn -o /dev/null $work/cyr.txt"
     "uconv -f UTF-8 -t UTF-8 -x uz_Latn-uz_Cyrl -o /dev/null $work/latin-official.txt"
+    # and on the Latin file of the classic rows above, to compare on the same file
+    "uconv -f UTF-8 -t UTF-8 -x uz_Latn-uz_Cyrl -o /dev/null $work/latin.txt"
   )
 fi
 hyperfine --warmup 1 --runs 3 -N "${official[@]}"
