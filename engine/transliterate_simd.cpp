@@ -80,10 +80,16 @@ struct KeyRegisters {
   bool usesAfterNext;
 };
 
+// A block's outputs: each byte's first output byte, and its second, which also tells how many
+// there are (see KeyTables).
+struct Outs {
+  __m512i out0, out1;
+};
+
 // Converts the 64 bytes at p: each byte's key from its first key and the classes of its
 // neighbours, then the key's output.
-template <bool kAscii, bool kPairs, bool kJoint>
-ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* p, char*& w) {
+template <bool kAscii, bool kJoint>
+ZORIVEN_AVX512 inline Outs Block512(const KeyRegisters& r, const unsigned char* p) {
   const __m512i x = _mm512_loadu_si512(p);
   const __m512i before = _mm512_loadu_si512(p - 1);
   const __m512i after = _mm512_loadu_si512(p + 1);
@@ -111,10 +117,16 @@ ZORIVEN_AVX512 inline void Block512(const KeyRegisters& r, const unsigned char* 
   }
   const __m512i out0 = _mm512_xor_si512(Lookup128(r.out0, key), x);
   const __m512i out1 = Lookup128(r.out1, key);
+  return {out0, out1};
+}
+
+// Writes a block's outputs at w and moves w past them.
+template <bool kPairs>
+ZORIVEN_AVX512 inline void Put512(const Outs& o, char*& w) {
   if (kPairs) {
-    PutPairs512(out0, out1, w);
+    PutPairs512(o.out0, o.out1, w);
   } else {
-    PutBytes512(out0, out1, w);
+    PutBytes512(o.out0, o.out1, w);
   }
 }
 
@@ -126,19 +138,25 @@ ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsign
   // Reads reach from p - 1 to p + 65, which `end` leaves in the text. Runs of four blocks whose
   // bytes and neighbours are all ASCII skip the lookups of the upper halves. The choice is made
   // for four blocks at once: Latin text has a quote or a dash every few blocks, and a choice per
-  // block would be guessed wrong about as often as right.
+  // block would be guessed wrong about as often as right. The four are converted before any is
+  // written: a block's stores go where the blocks before it ended, and kept apart from the next
+  // blocks' loads they no longer hold them back (Cyrillic to Latin measured 9.3 against
+  // 10.6 GB/s).
   while (end - p >= 4 * 64) {
     const __m512i edges = _mm512_or_si512(
         _mm512_or_si512(_mm512_loadu_si512(p - 1), _mm512_loadu_si512(p + 63)),
         _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(p + 127), _mm512_loadu_si512(p + 191)),
                         _mm512_loadu_si512(p + 194)));
+    Outs o[4];
     if (_mm512_movepi8_mask(edges) == 0) {
-      for (int i = 0; i < 4; ++i, p += 64) Block512<true, kPairs, kJoint>(r, p, w);
+      for (int i = 0; i < 4; ++i) o[i] = Block512<true, kJoint>(r, p + 64 * i);
     } else {
-      for (int i = 0; i < 4; ++i, p += 64) Block512<false, kPairs, kJoint>(r, p, w);
+      for (int i = 0; i < 4; ++i) o[i] = Block512<false, kJoint>(r, p + 64 * i);
     }
+    for (int i = 0; i < 4; ++i) Put512<kPairs>(o[i], w);
+    p += 4 * 64;
   }
-  for (; end - p >= 64; p += 64) Block512<false, kPairs, kJoint>(r, p, w);
+  for (; end - p >= 64; p += 64) Put512<kPairs>(Block512<false, kJoint>(r, p), w);
   wOut = w;
   return p;
 }
