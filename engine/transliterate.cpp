@@ -526,7 +526,6 @@ char* ConvertRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* 
 void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out) {
   if (to > n) to = n;
-  const BlockKernel blocks = KernelFor(kernel);
   // The output grows block by block: the zero fill of resize then stays in cache, and the pass
   // overwrites bytes that are already there instead of a cold buffer twice the text's size.
   constexpr size_t kBlock = size_t{1} << 14;
@@ -534,7 +533,7 @@ void AppendRangeUsing(VectorWidth kernel, RuleSet rules, const unsigned char* s,
     const size_t end = to - i > kBlock ? i + kBlock : to;
     const size_t used = out.size();
     out.resize(used + 2 * (end - i));
-    char* w = ConvertSpan(rules, blocks, s, n, i, end, textStart, &out[used]);
+    char* w = ConvertRangeUsing(kernel, rules, s, n, i, end, textStart, &out[used]);
     out.resize(static_cast<size_t>(w - out.data()));
     i = end;
   }
