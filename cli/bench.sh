@@ -21,15 +21,15 @@ trap 'rm -f "$work"/cyr.txt "$work"/latin.txt "$work"/cyr1251.txt "$work"/latin1
 # 100 MB of Cyrillic text; the Latin text is its conversion (қ ғ ҳ written q g' h), so it is
 # about 100 MB too.
 "$corpus" 100000000 >"$work/cyr.txt"
-"$corpus" 163000000 | "$zoriven" --to latin >"$work/latin.txt"
+"$corpus" 163000000 | "$zoriven" --to latin --rules classic >"$work/latin.txt"
 # The same texts in Windows-1251, without the letters it lacks.
 iconv -c -f UTF-8 -t CP1251 "$work/cyr.txt" >"$work/cyr1251.txt" || true
 iconv -c -f UTF-8 -t CP1251 "$work/latin.txt" >"$work/latin1251.txt" || true
 ls -l "$work/cyr.txt" "$work/latin.txt" "$work/cyr1251.txt" "$work/latin1251.txt"
 
 hyperfine --warmup 2 --runs 10 -N \
-  "$zoriven --to latin $work/cyr.txt -o /dev/null" \
-  "$zoriven --to cyrillic $work/latin.txt -o /dev/null"
+  "$zoriven --to latin --rules classic $work/cyr.txt -o /dev/null" \
+  "$zoriven --to cyrillic --rules classic $work/latin.txt -o /dev/null"
 
 # Windows-1251 bytes, written to standard output like cat's.
 hyperfine --warmup 2 --runs 10 -N \

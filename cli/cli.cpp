@@ -30,11 +30,12 @@ constexpr char kHelpText[] =
     "Converts Uzbek text between the Latin and the Cyrillic alphabet.\n"
     "\n"
     "  --to latin|cyrillic      the alphabet to convert to\n"
-    "  --rules classic|official the classic rule tables (default), or the official\n"
-    "                           Uzbek Latin alphabet of 1995 and its spelling rules\n"
-    "                           (UTF-8 only)\n"
+    "  --rules classic|official the official Uzbek Latin alphabet of 1995 and its\n"
+    "                           spelling rules (default for UTF-8, the most accurate),\n"
+    "                           or the classic rule tables (default, and the only rules,\n"
+    "                           for --encoding cp1251: only they write Windows-1251)\n"
     "  --apostrophe modifier|ascii\n"
-    "                           with --rules official: write o', g' and the hard sign\n"
+    "                           with the official rules: write o', g' and the hard sign\n"
     "                           with the modifier letters U+02BB and U+02BC (default),\n"
     "                           or all with the ASCII ' (the classic rules always do)\n"
     "  --encoding utf-8|cp1251  encoding of input and output (default: utf-8)\n"
@@ -55,7 +56,8 @@ struct Options {
   bool directionGiven = false;
   RuleSet rules = LatinToCyrillic;
   bool utf8 = true;
-  Spelling spelling = Spelling::kClassic;
+  bool spellingGiven = false;
+  Spelling spelling = Spelling::kOfficial;
   bool apostropheGiven = false;
   Apostrophe apostrophe = Apostrophe::kModifier;
   std::string output;  // empty: standard output
@@ -154,6 +156,7 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
         return Action::kUsageError;
       }
       o.spelling = official ? Spelling::kOfficial : Spelling::kClassic;
+      o.spellingGiven = true;
     } else if (name == "--apostrophe") {
       bool ascii = false;
       if (!PickOne(name, value, "modifier", "ascii", ascii, problem)) {
@@ -173,13 +176,19 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
     problem = "missing --to latin|cyrillic";
     return Action::kUsageError;
   }
+  // Unicode text gets the official rules unless the classic ones are asked for; Windows-1251
+  // text the classic tables, the only ones that can write it.
+  if (!o.spellingGiven) o.spelling = o.utf8 ? Spelling::kOfficial : Spelling::kClassic;
   if (o.spelling == Spelling::kOfficial && !o.utf8) {
     problem =
         "--rules official works on Unicode text only: it cannot be used with --encoding cp1251";
     return Action::kUsageError;
   }
   if (o.apostropheGiven && o.spelling != Spelling::kOfficial) {
-    problem = "--apostrophe needs --rules official: the classic rules always write '";
+    problem = o.spellingGiven
+                  ? "--apostrophe needs --rules official: the classic rules always write '"
+                  : "--apostrophe needs the official rules, which --encoding cp1251 cannot "
+                    "use: the classic rules always write '";
     return Action::kUsageError;
   }
   return Action::kConvert;

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "zoriven_version.h"
+
 namespace zoriven::cli {
 
 // Input is read and converted in pieces of this size, so memory stays bounded for any input.
 inline constexpr size_t kChunkSize = size_t{1}
                                      << 16;  // small enough for the buffers to stay in cache
 
-inline constexpr char kVersionLine[] = "zoriven 1.0.0\n";
+inline constexpr char kVersionLine[] = "zoriven " ZORIVEN_VERSION "\n";
 
 // The program proper, with the arguments after the program name; returns the exit status.
 int Main(const std::vector<std::string>& args);

@@ -210,17 +210,20 @@ TEST_F(Cli, ConvertsThroughFilesStdinAndOutputFile) {
     SCOPED_TRACE(c.to);
     const std::string expected = Reference(c.rules, c.text);
     Write("матн.txt", c.text);  // a non-ASCII file name reaches the program intact
-    EXPECT_EQ(Run({"--to", c.to, P("матн.txt")}).out, expected);
-    EXPECT_EQ(Run({"--to", c.to}, c.text).out, expected);
-    EXPECT_EQ(Run({"--to", c.to, "-o", P("out.txt"), P("матн.txt")}).exitCode, 0);
+    EXPECT_EQ(Run({"--to", c.to, "--rules=classic", P("матн.txt")}).out, expected);
+    EXPECT_EQ(Run({"--to", c.to, "--rules=classic"}, c.text).out, expected);
+    EXPECT_EQ(Run({"--to", c.to, "--rules=classic", "-o", P("out.txt"), P("матн.txt")}).exitCode,
+              0);
     EXPECT_EQ(Read("out.txt"), expected);
     // The output may be one of the inputs: it is replaced only at the end.
-    EXPECT_EQ(Run({"--to", c.to, "--output=" + P("матн.txt"), P("матн.txt")}).exitCode, 0);
+    EXPECT_EQ(
+        Run({"--to", c.to, "--rules=classic", "--output=" + P("матн.txt"), P("матн.txt")}).exitCode,
+        0);
     EXPECT_EQ(Read("матн.txt"), expected);
   }
   EXPECT_EQ(Reference(CyrillicToLatin, "Ер"), "Yer");
-  EXPECT_EQ(Run({"--to=latin"}, "Салом, дунё!").out, "Salom, dunyo!");
-  EXPECT_EQ(Run({"--to=cyrillic"}, "shahar").out, "шахар");
+  EXPECT_EQ(Run({"--to=latin", "--rules=classic"}, "Салом, дунё!").out, "Salom, dunyo!");
+  EXPECT_EQ(Run({"--to=cyrillic", "--rules=classic"}, "shahar").out, "шахар");
   EXPECT_EQ(Listing(), (std::set<std::string>{"матн.txt", "out.txt"}));
 }
 
@@ -228,7 +231,8 @@ TEST_F(Cli, EachInputIsOneText) {
   // Small "е" is "ye" only at the start of a text, so it shows where each text begins.
   Write("a.txt", "ота");
   Write("b.txt", "ер");
-  const Result r = Run({"--to=latin", P("a.txt"), "-", P("b.txt"), P("b.txt")}, "елка");
+  const Result r =
+      Run({"--to=latin", "--rules=classic", P("a.txt"), "-", P("b.txt"), P("b.txt")}, "елка");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "ota" + std::string("yelka") + "yer" + "yer");
   EXPECT_EQ(r.out, Reference(CyrillicToLatin, "ота") + Reference(CyrillicToLatin, "елка") +
@@ -257,13 +261,14 @@ TEST_F(Cli, Cp1251PassesEveryByte) {
 // character outside it stays in place. The raw cp1251 mode reads their bytes as Windows-1251.
 TEST_F(Cli, UzbekLettersConvertAndOtherCharactersStayInPlace) {
   const std::string text = "қизил ғишт, ҳа; Ёқимли ШҲ Шҳ oʻgʻil 😀 Қўқон Ќ\xC2\x98 €";
-  const Result r = Run({"--to=latin"}, text);
+  const Result r = Run({"--to=latin", "--rules=classic"}, text);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Reference(CyrillicToLatin, text));
   EXPECT_EQ(r.out, "qizil g'isht, ha; Yoqimli SHH Shh oʻgʻil 😀 Qo'qon Ќ\xC2\x98 €");
   const std::string latin = "Oʻzbekiston, yoʻl, maʼno; қ Ђ";
-  EXPECT_EQ(Run({"--to=cyrillic"}, latin).out, "Ўзбекистон, йўл, маъно; қ Ђ");
-  EXPECT_EQ(Run({"--to=cyrillic"}, latin).out, Reference(LatinToCyrillic, latin));
+  EXPECT_EQ(Run({"--to=cyrillic", "--rules=classic"}, latin).out, "Ўзбекистон, йўл, маъно; қ Ђ");
+  EXPECT_EQ(Run({"--to=cyrillic", "--rules=classic"}, latin).out,
+            Reference(LatinToCyrillic, latin));
   // Windows-1251 bytes of Ќ, ќ, Ђ: no rule reads them.
   EXPECT_EQ(Run({"--to=latin", "--encoding=cp1251"}, "\x8D\x9D\xE0").out,
             "\x8D\x9D"
@@ -342,7 +347,7 @@ TEST_F(Cli, PiecesJoinLikeTheWholeText) {
                                                         {"cyrillic", LatinToCyrillic}};
   for (const auto& [to, rules] : directions) {
     SCOPED_TRACE(to);
-    const Result r = Run({"--to", to, P("big.txt")});
+    const Result r = Run({"--to", to, "--rules=classic", P("big.txt")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out == Reference(rules, text));
   }
@@ -403,7 +408,16 @@ TEST_F(Cli, OfficialRulesOptions) {
        "",
        "--rules official works on Unicode text only"},
       {{"--to=latin", "--encoding=cp1251", "--rules=official"}, "", 2, "", "Usage: zoriven"},
-      {{"--to=latin", "--apostrophe=ascii"}, "", 2, "", "--apostrophe needs --rules official"},
+      {{"--to=latin", "--rules=classic", "--apostrophe=ascii"},
+       "",
+       2,
+       "",
+       "--apostrophe needs --rules official"},
+      {{"--to=latin", "--encoding=cp1251", "--apostrophe=ascii"},
+       "",
+       2,
+       "",
+       "--apostrophe needs the official rules, which --encoding cp1251 cannot use"},
       {{"--to=latin", "--rules=official", "--apostrophe=curly"}, "", 2, "", "--apostrophe must"},
       {{"--to=latin", "--rules=new"}, "", 2, "", "--rules must be 'classic' or 'official'"},
       {{"--to=latin", "--rules"}, "", 2, "", "needs an argument"},
@@ -418,6 +432,48 @@ TEST_F(Cli, OfficialRulesOptions) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   EXPECT_NE(Run({"--help"}).out.find("--rules classic|official"), std::string::npos);
+}
+
+// Unicode text gets the official rules unless the classic ones are asked for; Windows-1251 text
+// gets the classic tables, the only ones that write it, without a word.
+TEST_F(Cli, DefaultRulesFollowTheEncoding) {
+  const std::string cyrillic = "Шаҳар, цирк, объект, Ўзбекистон";
+  const std::string latin = "O'zbekiston kompyuterlari, sirk, xat";
+  const std::string cp1251 = "\xD8\xE0\xF5\xE0\xF0 shahar xat";  // "Шахар shahar xat"
+  struct Case {
+    std::vector<std::string> args;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {{"--to=latin"}, cyrillic, OfficialReference(CyrillicToLatin, cyrillic)},
+      {{"--to=cyrillic"}, latin, OfficialReference(LatinToCyrillic, latin)},
+      {{"--to=latin", "--apostrophe=ascii"},
+       cyrillic,
+       OfficialReference(CyrillicToLatin, cyrillic, Apostrophe::kAscii)},
+      {{"--to=latin", "--encoding=utf-8"}, cyrillic, OfficialReference(CyrillicToLatin, cyrillic)},
+      {{"--to=latin", "--rules=classic"}, cyrillic, Reference(CyrillicToLatin, cyrillic)},
+      {{"--to=cyrillic", "--rules", "CLASSIC"}, latin, Reference(LatinToCyrillic, latin)},
+      {{"--to=latin", "--encoding=cp1251"}, cp1251, Transliterate(CyrillicToLatin, cp1251)},
+      {{"--to=cyrillic", "--encoding=cp1251"}, cp1251, Transliterate(LatinToCyrillic, cp1251)},
+      {{"--to=cyrillic", "--encoding=cp1251", "--rules=classic"},
+       cp1251,
+       Transliterate(LatinToCyrillic, cp1251)},
+  };
+  // The texts tell the rule sets apart in both directions.
+  ASSERT_NE(OfficialReference(CyrillicToLatin, cyrillic), Reference(CyrillicToLatin, cyrillic));
+  ASSERT_NE(OfficialReference(LatinToCyrillic, latin), Reference(LatinToCyrillic, latin));
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Result r = Run(c.args, c.in);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  const std::string help = Run({"--help"}).out;
+  EXPECT_NE(help.find("default for UTF-8"), std::string::npos) << help;
+  EXPECT_NE(help.find("for --encoding cp1251"), std::string::npos) << help;
 }
 
 TEST_F(Cli, OfficialRulesStreamLikeTheWholeText) {
@@ -463,12 +519,14 @@ TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
     std::string in, out;
   };
   const Case cases[] = {
-      {{"--to=latin"}, bom + "ер", bom + "yer"},
-      {{"--to=latin"}, "ер", "yer"},
-      {{"--to=cyrillic"}, bom + "ekin", bom + "экин"},
-      {{"--to=cyrillic"}, bom + "Ekin " + bom + "ekin", bom + "Экин " + bom + "екин"},
-      {{"--to=cyrillic"}, bom, bom},
-      {{"--to=cyrillic"}, "", ""},
+      {{"--to=latin", "--rules=classic"}, bom + "ер", bom + "yer"},
+      {{"--to=latin", "--rules=classic"}, "ер", "yer"},
+      {{"--to=cyrillic", "--rules=classic"}, bom + "ekin", bom + "экин"},
+      {{"--to=cyrillic", "--rules=classic"},
+       bom + "Ekin " + bom + "ekin",
+       bom + "Экин " + bom + "екин"},
+      {{"--to=cyrillic", "--rules=classic"}, bom, bom},
+      {{"--to=cyrillic", "--rules=classic"}, "", ""},
       // Raw Windows-1251 has no byte order mark: these bytes are the letters "п»ї".
       {{"--to=latin", "--encoding=cp1251"},
        "\xEF\xBB\xBF\xE5",

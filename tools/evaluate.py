@@ -51,8 +51,8 @@ def converters(build):
     zoriven = os.path.join(build, "cli", "zoriven")
     return {
         "zoriven classic": {
-            "latin": [zoriven, "--to", "latin"],
-            "cyrillic": [zoriven, "--to", "cyrillic"]},
+            "latin": [zoriven, "--to", "latin", "--rules", "classic"],
+            "cyrillic": [zoriven, "--to", "cyrillic", "--rules", "classic"]},
         "zoriven official": {
             "latin": [zoriven, "--to", "latin", "--rules", "official"],
             "cyrillic": [zoriven, "--to", "cyrillic", "--rules", "official"]},
