@@ -27,6 +27,12 @@ EditCommand TrackEditMenu(const EditMenuArgs& args) {
                            : ::AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
     if (!added) return EditCommand::None;
   }
+  if (args.ownerCaption &&
+      (!::AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr) ||
+       !::AppendMenuW(menu.Get(), MF_STRING | (args.ownerChecked ? MF_CHECKED : MF_UNCHECKED),
+                      static_cast<UINT_PTR>(EditCommand::OwnerItem), args.ownerCaption))) {
+    return EditCommand::None;
+  }
   const BOOL chosen = ::TrackPopupMenu(
       menu.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
       args.at.x, args.at.y, 0, args.owner, nullptr);

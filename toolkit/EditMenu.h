@@ -1,4 +1,5 @@
-// The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, in Uzbek.
+// The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, in Uzbek, and
+// below them an item of the box's owner, if it has one.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,7 @@ class Menu {
 };
 
 // The commands of the menu; None when it was closed without a choice.
-enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll };
+enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll, OwnerItem };
 
 // Where the menu opens and which of its items apply (the others are greyed).
 struct EditMenuArgs {
@@ -37,6 +38,9 @@ struct EditMenuArgs {
   bool canPaste = false;
   bool canDelete = false;
   bool canSelectAll = false;
+  // The owner's item, after a separator at the end (OwnerItem); none without a caption.
+  const wchar_t* ownerCaption = nullptr;
+  bool ownerChecked = false;
 };
 
 // Shows the menu and returns the command chosen, once the menu has closed.

@@ -1,12 +1,21 @@
 // The rich edit box, holding plain text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "Control.h"
 
 namespace toolkit {
+
+// An item the box's owner adds to the end of its context menu: the caption, whether the item
+// shows a check mark (asked each time the menu opens), and what picking it does.
+struct TOwnerMenuItem {
+  std::wstring caption;  // empty: no item
+  std::function<bool()> checked;
+  TNotifyEvent onClick;
+};
 
 struct RichEditArgs {
   int background = COLOR_WINDOW;  // a system colour index
@@ -18,8 +27,8 @@ struct RichEditArgs {
 // scroll bars when needed, Enter breaks the line, Tab leaves the box, Escape does nothing.
 // The box does its own clipboard work, as plain Unicode text only (the control's own would
 // bring in formatting and leave bytes after the text), and has a context menu (right click,
-// Shift+F10, the menu key) with Undo, Cut, Copy, Paste, Delete and Select all
-// (RichEditEditing.cpp).
+// Shift+F10, the menu key) with Undo, Cut, Copy, Paste, Delete and Select all, and the owner's
+// item below them (RichEditEditing.cpp).
 class TRichEdit : public TControl {
  public:
   void Create(const ControlArgs& args, const RichEditArgs& extra);
@@ -62,6 +71,7 @@ class TRichEdit : public TControl {
   void ShowContextMenu(POINT at);
 
   TNotifyEvent OnChange;
+  TOwnerMenuItem OwnerMenuItem;
 
   bool HandleCommand(WORD code) override;
 

@@ -125,6 +125,10 @@ void TRichEdit::ShowContextMenu(POINT at) {
   args.canPaste = writable && ClipboardHasText();
   args.canDelete = writable && selection;
   args.canSelectAll = length > 0 && (range.cpMin > 0 || (range.cpMax >= 0 && range.cpMax < length));
+  if (!OwnerMenuItem.caption.empty()) {
+    args.ownerCaption = OwnerMenuItem.caption.c_str();
+    args.ownerChecked = OwnerMenuItem.checked && OwnerMenuItem.checked();
+  }
   switch (TrackEditMenu(args)) {
     case EditCommand::Undo:
       Undo();
@@ -143,6 +147,9 @@ void TRichEdit::ShowContextMenu(POINT at) {
       break;
     case EditCommand::SelectAll:
       SelectAll();
+      break;
+    case EditCommand::OwnerItem:
+      if (OwnerMenuItem.onClick) OwnerMenuItem.onClick(this);
       break;
     case EditCommand::None:
       break;

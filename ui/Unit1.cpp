@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Registry.h"
 #include "official.h"
 
 TForm1* Form1 = nullptr;
@@ -28,6 +29,16 @@ const FontDesc kRadioFont{L"MS Sans Serif", -13, true, kBlack};
 
 // The system menu item's command: below 0xF000, low four bits zero.
 constexpr UINT kOfficialRulesCommand = 0x0100;
+constexpr wchar_t kOfficialRulesCaption[] = L"Rasmiy &imlo (1995)";
+
+constexpr wchar_t kCaption[] = L"tulvemana";
+constexpr wchar_t kOfficialCaption[] = L"tulvemana \u2014 rasmiy imlo";
+
+// The user's choice of rules, the one thing the program keeps: HKEY_CURRENT_USER\Software\zoriven,
+// DWORD OfficialRules, 1 for the official rules. Anything else, or nothing, means the classic
+// rules, as a fresh installation starts.
+constexpr wchar_t kSettingsKey[] = L"Software\\zoriven";
+constexpr wchar_t kOfficialRulesValue[] = L"OfficialRules";
 
 ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontDesc& font) {
   ControlArgs args;
@@ -39,7 +50,7 @@ ControlArgs Args(const wchar_t* text, const Bounds& bounds, const FontDesc& font
 
 toolkit::FormArgs Form1Args() {
   toolkit::FormArgs args;
-  args.caption = L"tulvemana";
+  args.caption = kCaption;
   args.bounds = {213, 89, 621, 523};
   args.color = COLOR_MENU;
   return args;
@@ -59,6 +70,12 @@ TForm1::TForm1() : TForm(Form1Args()) {
   BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
   OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
   OfficialRules1.OnClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
+  // The same switch in both boxes' context menus, where a mouse user looks for it.
+  for (toolkit::TRichEdit* box : {&RichEdit1, &RichEdit2}) {
+    box->OwnerMenuItem.caption = kOfficialRulesCaption;
+    box->OwnerMenuItem.checked = [this] { return OfficialRules1.Checked(); };
+    box->OwnerMenuItem.onClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
+  }
 }
 
 void TForm1::Create() {
@@ -95,8 +112,10 @@ void TForm1::Create() {
   Label1.Create(Child(Args(L"w - ы", {72, 8, 49, 24}, kHintFont)));
   Label2.Create(Child(Args(L"c - ц", {184, 8, 43, 24}, kHintFont)));
 
-  // Unchecked: the window starts with the classic rules.
-  OfficialRules1.Create(*this, kOfficialRulesCommand, L"Rasmiy &imlo (1995)");
+  OfficialRules1.Create(*this, kOfficialRulesCommand, kOfficialRulesCaption);
+  // The rules the user chose last; the classic rules when there is no such choice or it cannot
+  // be read.
+  ShowRules(toolkit::ReadUserDword(kSettingsKey, kOfficialRulesValue) == DWORD{1});
 }
 
 // The window goes before the controls that handle its children's messages.
@@ -111,8 +130,17 @@ void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) {
 }
 
 void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
-  OfficialRules1.SetChecked(!OfficialRules1.Checked());
+  const bool official = !OfficialRules1.Checked();
+  ShowRules(official);
+  // Should the registry refuse, the choice still holds until the program ends; a setting that
+  // could not be kept is no reason to interrupt the user.
+  toolkit::WriteUserDword(kSettingsKey, kOfficialRulesValue, official ? 1 : 0);
   BitBtn1Click(Sender);
+}
+
+void TForm1::ShowRules(bool official) {
+  OfficialRules1.SetChecked(official);
+  SetText(official ? kOfficialCaption : kCaption);
 }
 
 // Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an

@@ -1,6 +1,7 @@
 // Unit1: the main window. Latin text typed on the left comes out in Cyrillic on the right, or
 // the other way round, as the radio buttons choose; by the classic rules, or by the official
-// spelling rules when the window's system menu says so.
+// spelling rules when the window's system menu (or a box's context menu) says so. The choice of
+// rules is the user's one setting: kept in the registry, shown in the title.
 //
 // A keystroke's way to the output box: the input box RichEdit1 raises EN_CHANGE; the form hands
 // it back to the box (TControl::Reflect), whose OnChange is BitBtn1Click; that runs the
@@ -43,7 +44,8 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   void BitBtn2Click(toolkit::TObject* Sender);
   void BitBtn3Click(toolkit::TObject* Sender);
   void FormActivate(toolkit::TObject* Sender);
-  // Switches between the classic and the official rules and converts at once.
+  // Switches between the classic and the official rules, remembers the choice for the next start
+  // and converts at once.
   void OfficialRules1Click(toolkit::TObject* Sender);
 
   // zoriven::ConversionWindow
@@ -54,6 +56,9 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   void FocusInput() override;
 
  private:
+  // Puts the rules in force: the menu's check mark and the window's title.
+  void ShowRules(bool official);
+
   // Kept between requests so typing does not reallocate them at every keystroke.
   std::wstring input_;
   std::wstring output_;

@@ -52,6 +52,14 @@ LRESULT CALLBACK KeyboardHook(int code, WPARAM wp, LPARAM lp) {
 
 bool IsChecked(HWND radio) { return ::SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+// Where the window keeps the user's choice of rules.
+constexpr wchar_t kSettingsKey[] = L"Software\\zoriven";
+constexpr wchar_t kOfficialRulesValue[] = L"OfficialRules";
+
+// Every window starts from a fresh installation's registry unless its test says otherwise, and
+// leaves none of its choices to the next test.
+void ForgetSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+
 // A rectangle's corners as a list, which a failed comparison prints.
 std::vector<LONG> Corners(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
@@ -64,6 +72,8 @@ struct Handles {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    ForgetSettings();
+    if (storeSettings_) storeSettings_();
     markerSeen = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     toolkit::testing::WindowThread::Steps steps;
     steps.createForms = [this] { CreateForms(); };
@@ -104,6 +114,7 @@ class MainWindow : public ::testing::Test {
     EXPECT_FALSE(::IsWindow(h_.app));
     EXPECT_EQ(Form1, nullptr);
     ::CloseHandle(markerSeen);
+    ForgetSettings();
   }
 
   // On the window thread: the program's start, with the keyboard hook that sees the marker key.
@@ -199,7 +210,8 @@ class MainWindow : public ::testing::Test {
     ASSERT_TRUE(Settle());
   }
 
-  int showCmd_ = SW_SHOWNORMAL;  // how the program was asked to show its window
+  int showCmd_ = SW_SHOWNORMAL;          // how the program was asked to show its window
+  std::function<void()> storeSettings_;  // puts a setting in the registry before the window starts
   toolkit::testing::WindowThread ui_;
   Handles h_{};
   int convertClicks_ = 0;
@@ -1136,9 +1148,10 @@ TEST_F(Editing, ContextMenuItemsApplyAsTheyShould) {
     ::CloseClipboard();
   });
   auto items = [](bool undo, bool cut, bool copy, bool paste, bool del, bool all) {
-    return std::vector<MenuItem>{{L"&Bekor qilish", undo}, {L"&Kesib olish", cut},
-                                 {L"&Nusxa olish", copy},  {L"&Qo'yish", paste},
-                                 {L"&O'chirish", del},     {L"&Hammasini belgilash", all}};
+    return std::vector<MenuItem>{{L"&Bekor qilish", undo},      {L"&Kesib olish", cut},
+                                 {L"&Nusxa olish", copy},       {L"&Qo'yish", paste},
+                                 {L"&O'chirish", del},          {L"&Hammasini belgilash", all},
+                                 {L"Rasmiy &imlo (1995)", true}};
   };
   auto shown = [this](HWND menu) {
     std::vector<MenuItem> got = menu ? ItemsOf(menu) : std::vector<MenuItem>{};
@@ -1214,6 +1227,130 @@ TEST_F(Editing, ContextMenuCommandsDoWhatTheySay) {
   EXPECT_EQ(TextOf(h_.output), L"");
   EXPECT_EQ(ReadClipboard(), Exactly(L"ло"));  // deleting leaves the clipboard alone
 }
+
+// Both boxes' menus end with the switch of rules, checked while the official rules are on; picking
+// it switches, converts at once, shows the rules in the title and keeps the choice for the next
+// start.
+TEST_F(Editing, ContextMenuOfEitherBoxSwitchesTheRules) {
+  const auto rulesItem = [this](HWND menuWindow) {
+    auto menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    const int last = ::GetMenuItemCount(menu) - 1;
+    EXPECT_TRUE(::GetMenuState(menu, static_cast<UINT>(last - 1), MF_BYPOSITION) & MF_SEPARATOR);
+    return ::GetMenuState(menu, static_cast<UINT>(last), MF_BYPOSITION);
+  };
+  const auto stored = [] {
+    DWORD value = 0, size = sizeof value;
+    return ::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kOfficialRulesValue, RRF_RT_REG_DWORD,
+                          nullptr, &value, &size) == ERROR_SUCCESS
+               ? static_cast<int>(value)
+               : -1;
+  };
+  Type(L"Хат");
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(TextOf(h_.output), L"Hat");
+  EXPECT_EQ(TextOf(h_.form), L"tulvemana");
+  EXPECT_EQ(stored(), -1);  // nothing is written before the user chooses
+
+  // The input box's menu, by Shift+F10.
+  HWND menu = ShowMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(rulesItem(menu) & MF_CHECKED);
+  Choose('I');
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"Хат"));
+  EXPECT_EQ(TextOf(h_.form), L"tulvemana \u2014 rasmiy imlo");
+  EXPECT_TRUE(::GetMenuState(::GetSystemMenu(h_.form, FALSE), kOfficialRulesCommand, MF_BYCOMMAND) &
+              MF_CHECKED);
+  EXPECT_EQ(stored(), 1);
+  EXPECT_EQ(Focus(), h_.input);
+
+  // The output box's menu, by a right click into it.
+  RECT box;
+  ::GetWindowRect(h_.output, &box);
+  Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, true);
+  menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu()) != nullptr; }));
+  EXPECT_TRUE(rulesItem(menu) & MF_CHECKED);
+  Choose('I');
+  EXPECT_EQ(TextOf(h_.output), L"Hat");
+  EXPECT_EQ(TextOf(h_.form), L"tulvemana");
+  EXPECT_EQ(stored(), 0);
+  // The caption is the only thing that changed: every control keeps its place.
+  EXPECT_TRUE(SameRect(ClientBounds(h_.label1), Scaled(72, 8, 49, 24)));
+  EXPECT_TRUE(SameRect(ClientBounds(h_.input), Scaled(24, 40, 261, 361)));
+}
+
+// What the window starts with, by what the registry holds: only the value the window writes for
+// the official rules turns them on; anything else, or nothing, is the classic rules, with no
+// error and the value left as it was.
+struct StoredRules {
+  const char* name;
+  bool keyExists;
+  DWORD type;
+  std::vector<BYTE> data;
+  bool official;
+};
+
+void PrintTo(const StoredRules& c, std::ostream* os) { *os << c.name; }
+
+class StartingRules : public MainWindow, public ::testing::WithParamInterface<StoredRules> {
+ protected:
+  StartingRules() {
+    storeSettings_ = [] {
+      const StoredRules& c = GetParam();
+      if (!c.keyExists) return;
+      HKEY key = nullptr;
+      ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      if (c.type != REG_NONE) {
+        EXPECT_EQ(::RegSetValueExW(key, kOfficialRulesValue, 0, c.type, c.data.data(),
+                                   static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+      }
+      ::RegCloseKey(key);
+    };
+  }
+};
+
+TEST_P(StartingRules, FollowTheStoredChoice) {
+  const StoredRules& c = GetParam();
+  EXPECT_EQ((::GetMenuState(::GetSystemMenu(h_.form, FALSE), kOfficialRulesCommand, MF_BYCOMMAND) &
+             MF_CHECKED) != 0,
+            c.official);
+  EXPECT_EQ(TextOf(h_.form), c.official ? L"tulvemana \u2014 rasmiy imlo" : L"tulvemana");
+  Type(L"Хат");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf(h_.output), c.official ? Official(zoriven::CyrillicToLatin, L"Хат") : L"Hat");
+  EXPECT_FALSE(Closed());
+  // Reading the choice writes nothing.
+  HKEY key = nullptr;
+  const bool opened =
+      ::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS;
+  EXPECT_EQ(opened, c.keyExists);
+  if (!opened) return;
+  DWORD type = REG_NONE, size = 0;
+  const bool hasValue =
+      ::RegQueryValueExW(key, kOfficialRulesValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+  ::RegCloseKey(key);
+  EXPECT_EQ(hasValue, c.type != REG_NONE);
+  if (hasValue) {
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.data.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartingRules,
+    ::testing::Values(StoredRules{"NoKey", false, REG_NONE, {}, false},
+                      StoredRules{"KeyWithoutValue", true, REG_NONE, {}, false},
+                      StoredRules{"Official", true, REG_DWORD, {1, 0, 0, 0}, true},
+                      StoredRules{"Classic", true, REG_DWORD, {0, 0, 0, 0}, false},
+                      StoredRules{"OtherNumber", true, REG_DWORD, {2, 0, 0, 0}, false},
+                      StoredRules{"String", true, REG_SZ, {'1', 0, 0, 0}, false},
+                      StoredRules{"Qword", true, REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, false},
+                      StoredRules{"ShortBinary", true, REG_BINARY, {1}, false},
+                      StoredRules{"EmptyDword", true, REG_DWORD, {}, false}),
+    [](const ::testing::TestParamInfo<StoredRules>& row) { return std::string(row.param.name); });
 
 TEST_F(MainWindow, ErrorInAHandlerShowsTheErrorBoxAndGoesOn) {
   toolkit::TNotifyEvent change;
