@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "text_converter.h"
 #include "zoriven_version.h"
 
 namespace zoriven::cli {
 
 // Input is read and converted in pieces of this size, so memory stays bounded for any input.
-inline constexpr size_t kChunkSize = size_t{1}
-                                     << 16;  // small enough for the buffers to stay in cache
+inline constexpr size_t kChunkSize = kTextPieceSize;
 
 inline constexpr char kVersionLine[] = "zoriven " ZORIVEN_VERSION "\n";
 

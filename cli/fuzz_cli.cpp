@@ -18,8 +18,8 @@
 #include "unicode_edge.h"
 
 using namespace zoriven;
-using zoriven::cli::kUtf8Bom;
-using zoriven::cli::TextConverter;
+using zoriven::kUtf8Bom;
+using zoriven::TextConverter;
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The command line's conversion of one input: pieces of bytes in, pieces of bytes out, with
-// memory bounded by the largest piece. The program drives it from files and pipes; the fuzz
-// target drives the same code with pieces of every size.
+// The conversion of a text in pieces: bytes in, bytes out, with memory bounded by the largest
+// piece. The command line drives it from files and pipes, the C library from its caller's
+// pieces, and the fuzz target with pieces of every size.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,14 @@
 #include "transliterate.h"
 #include "unicode_edge.h"
 
-namespace zoriven::cli {
+namespace zoriven {
 
 // The UTF-8 byte order mark that Notepad and other editors put at the start of a file.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// ConvertText reads its input in pieces of this size, so memory stays bounded for any input;
+// small enough for the buffers to stay in cache.
+inline constexpr size_t kTextPieceSize = size_t{1} << 16;
 
 // Converts texts one after another. In UTF-8 mode the input goes through the Unicode edge into
 // its code page (characters the code page lacks travel as stand-ins), is converted by the rule
@@ -33,14 +37,25 @@ class TextConverter {
   TextConverter(RuleSet rules, bool utf8, Spelling spelling = Spelling::kClassic,
                 Apostrophe apostrophe = Apostrophe::kModifier);
 
-  // Replaces `out` with the output of everything that no longer depends on what follows; false
-  // on invalid UTF-8, with Error() saying where.
+  // Converts everything of `piece` that no longer depends on what follows, into Output(); false
+  // on invalid UTF-8, with Error() saying where (the output then holds what came before it).
+  bool FeedPiece(std::string_view piece);
+  // Converts the rest of the text into Output() and starts over with a new text; false if the
+  // text ends inside a UTF-8 sequence. After a failed FeedPiece it only starts over.
+  bool FinishText();
+  // The output of the last FeedPiece or FinishText, valid until the next call.
+  std::string_view Output() const { return out_.View(); }
+
+  // FeedPiece and FinishText with the output copied into `out`.
   bool Feed(std::string_view piece, std::string& out);
-  // Replaces `out` with the rest of the text's output and starts over with a new text; false if
-  // the text ends inside a UTF-8 sequence.
   bool Finish(std::string& out);
+
   // What went wrong, e.g. "invalid UTF-8 at byte 12" (offsets count from the start of the text).
   const std::string& Error() const { return error_; }
+  // The byte offset in the text of the error, and whether the text ended inside a sequence
+  // (rather than holding an invalid one).
+  uint64_t ErrorOffset() const { return errorOffset_; }
+  bool Truncated() const { return truncated_; }
 
   // Reads a whole text with `read` (up to the given number of bytes into the buffer: the count,
   // 0 at the end, -1 on a read error) and hands each converted piece to `write` (false on a
@@ -69,9 +84,8 @@ class TextConverter {
     size_t capacity_ = 0;
   };
 
-  // Feed and Finish, leaving the output in out_.
-  bool FeedPiece(std::string_view piece);
-  bool FinishText();
+  // Records an error at `offset` of the text.
+  void Fail(bool truncated, uint64_t offset);
   // Appends a piece's conversion to out_.
   bool Convert(std::string_view piece);
   // Appends converted_ to out_, in UTF-8 mode putting the stand-ins' originals back.
@@ -90,6 +104,8 @@ class TextConverter {
   Buffer out_;                    // the output of the last Feed or Finish
   std::string officialOut_;       // the official stream's output, before it goes to out_
   std::string error_;
+  uint64_t errorOffset_ = 0;
+  bool truncated_ = false;
 };
 
-}  // namespace zoriven::cli
+}  // namespace zoriven

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cli.h"
-
-namespace zoriven::cli {
+namespace zoriven {
 
 TextConverter::TextConverter(RuleSet rules, bool utf8, Spelling spelling, Apostrophe apostrophe)
     : utf8_(utf8), stream_(utf8 ? ForUnicodeText(rules) : rules) {
@@ -86,14 +84,12 @@ bool TextConverter::FinishText() {
     officialOut_.clear();
     const bool complete = official_->Finish(officialOut_);
     if (ok && !complete) {
-      error_ = "text ends inside a UTF-8 sequence at byte " +
-               std::to_string(skipped_ + official_->ErrorOffset());
+      Fail(true, skipped_ + official_->ErrorOffset());
       ok = false;
     }
     if (ok) out_.Append(officialOut_);
   } else if (ok && utf8_ && !decoder_.Finish()) {
-    error_ = "text ends inside a UTF-8 sequence at byte " +
-             std::to_string(skipped_ + decoder_.ErrorOffset());
+    Fail(true, skipped_ + decoder_.ErrorOffset());
     ok = false;
   }
   // The stream starts over at its Finish; the rest starts afresh here, whatever happened.
@@ -115,7 +111,7 @@ bool TextConverter::Convert(std::string_view piece) {
     const bool ok = official_->Feed(piece, officialOut_);
     out_.Append(officialOut_);
     if (!ok) {
-      error_ = "invalid UTF-8 at byte " + std::to_string(skipped_ + official_->ErrorOffset());
+      Fail(false, skipped_ + official_->ErrorOffset());
       return false;
     }
     return true;
@@ -129,7 +125,7 @@ bool TextConverter::Convert(std::string_view piece) {
   char* w = cp1251_.Room(Utf8Decoder::DecodeRoom(piece.size()));
   const bool decoded = decoder_.Decode(piece, w, foreign_);
   if (!decoded) {
-    error_ = "invalid UTF-8 at byte " + std::to_string(skipped_ + decoder_.ErrorOffset());
+    Fail(false, skipped_ + decoder_.ErrorOffset());
     return false;
   }
   cp1251_.SetEnd(w);
@@ -141,6 +137,13 @@ bool TextConverter::Convert(std::string_view piece) {
   return true;
 }
 
+void TextConverter::Fail(bool truncated, uint64_t offset) {
+  truncated_ = truncated;
+  errorOffset_ = offset;
+  error_ = (truncated ? "text ends inside a UTF-8 sequence at byte " : "invalid UTF-8 at byte ") +
+           std::to_string(offset);
+}
+
 void TextConverter::Encode() {
   const std::string_view text = converted_.View();
   out_.SetEnd(EncodeUtf8(text, foreign_, out_.Room(EncodeRoom(text.size()))));
@@ -148,10 +151,10 @@ void TextConverter::Encode() {
 
 bool TextConverter::ConvertText(const Reader& read, const Writer& write, const std::string& name,
                                 std::string& error) {
-  const std::unique_ptr<char[]> chunk(new char[kChunkSize]);
+  const std::unique_ptr<char[]> chunk(new char[kTextPieceSize]);
   for (;;) {
     errno = 0;
-    const long n = read(chunk.get(), kChunkSize);
+    const long n = read(chunk.get(), kTextPieceSize);
     if (n < 0) {
       error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
       FinishText();
@@ -172,4 +175,4 @@ bool TextConverter::ConvertText(const Reader& read, const Writer& write, const s
   return out_.View().empty() || write(out_.View(), error);
 }
 
-}  // namespace zoriven::cli
+}  // namespace zoriven
