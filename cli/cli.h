@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "text_converter.h"
-#include "zoriven_version.h"
+#include "zoriven/version.h"
 
 namespace zoriven::cli {
 

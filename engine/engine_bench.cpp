@@ -14,6 +14,7 @@
 #include "transliterate.h"
 #include "unicode_edge.h"
 #include "utf8_blocks.h"
+#include "zoriven/zoriven.h"
 
 namespace {
 
@@ -244,6 +245,49 @@ void BM_OfficialUtf16(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in16.size()));
 }
 BENCHMARK(BM_OfficialUtf16);
+
+// The C library's one-shot conversion into the caller's memory: Windows-1251 by the classic
+// tables (against BM_Transliterate above) and UTF-8 by the official rules (against BM_Official).
+void BM_CApi(benchmark::State& state, zoriven_direction direction, zoriven_rules rules,
+             zoriven_encoding encoding) {
+  static const std::string cyrillicUtf8 = [] {
+    std::deque<char32_t> none;
+    std::string utf8;
+    AppendUtf8(Corpus(CyrillicToLatin), none, utf8);
+    return utf8;
+  }();
+  const bool toLatin = direction == ZORIVEN_TO_LATIN;
+  const std::string& in = encoding == ZORIVEN_ENCODING_UTF8 && toLatin
+                              ? cyrillicUtf8
+                              : Corpus(toLatin ? CyrillicToLatin : LatinToCyrillic);
+  zoriven_converter* converter = nullptr;
+  if (zoriven_converter_new(&converter, direction, rules, ZORIVEN_APOSTROPHE_DEFAULT, encoding) !=
+      ZORIVEN_OK) {
+    state.SkipWithError("cannot make the converter");
+    return;
+  }
+  std::string out(3 * in.size(), '\0');
+  for (auto _ : state) {
+    size_t size = 0;
+    if (zoriven_convert(converter, in.data(), in.size(), out.data(), out.size(), &size) !=
+        ZORIVEN_OK) {
+      state.SkipWithError(zoriven_error_message(converter));
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  zoriven_converter_free(converter);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK_CAPTURE(BM_CApi, Cp1251_CyrillicToLatin, ZORIVEN_TO_LATIN, ZORIVEN_RULES_CLASSIC,
+                  ZORIVEN_ENCODING_CP1251);
+BENCHMARK_CAPTURE(BM_CApi, Cp1251_LatinToCyrillic, ZORIVEN_TO_CYRILLIC, ZORIVEN_RULES_CLASSIC,
+                  ZORIVEN_ENCODING_CP1251);
+BENCHMARK_CAPTURE(BM_CApi, Official_CyrillicToLatin, ZORIVEN_TO_LATIN, ZORIVEN_RULES_OFFICIAL,
+                  ZORIVEN_ENCODING_UTF8);
+BENCHMARK_CAPTURE(BM_CApi, Official_LatinToCyrillic, ZORIVEN_TO_CYRILLIC, ZORIVEN_RULES_OFFICIAL,
+                  ZORIVEN_ENCODING_UTF8);
 
 // Keeps each run's bytes per second to compare with memcpy after the run.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -41,7 +41,8 @@ class TextConverter {
   // on invalid UTF-8, with Error() saying where (the output then holds what came before it).
   bool FeedPiece(std::string_view piece);
   // Converts the rest of the text into Output() and starts over with a new text; false if the
-  // text ends inside a UTF-8 sequence. After a failed FeedPiece it only starts over.
+  // text ends inside a UTF-8 sequence. After a failed FeedPiece, call it to start over (its
+  // result and output then mean nothing).
   bool FinishText();
   // The output of the last FeedPiece or FinishText, valid until the next call.
   std::string_view Output() const { return out_.View(); }
