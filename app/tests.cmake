@@ -13,3 +13,7 @@ gtest_discover_tests(pe_check_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 # The program's windows share the virtual desktop and its keyboard focus: one at a time.
 gtest_discover_tests(program_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The Windows zip that cpack makes: the two programs, the licence and the README.
+add_test(NAME windows_zip
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/test-zip.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
