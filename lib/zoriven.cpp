@@ -21,7 +21,6 @@ struct zoriven_converter {
   bool feeding = false;  // a text is being fed in pieces
   std::string error;     // the last failure's message
   uint64_t errorOffset = 0;
-  std::string held;  // zoriven_convert: the output of the text's first part
 
   zoriven_converter(zoriven::RuleSet r, bool u, zoriven::Spelling s, zoriven::Apostrophe a)
       : rules(r), utf8(u), spelling(s), text(r, u, s, a) {}
@@ -140,19 +139,27 @@ zoriven_status zoriven_convert(zoriven_converter* converter, const char* in, siz
       *out_size = static_cast<size_t>(zoriven::TransliterateInto(c.rules, text, out) - out);
       return ZORIVEN_OK;
     }
-    if (!c.text.FeedPiece(text)) {
-      const zoriven_status status = InputError(c);
-      c.text.FinishText();  // starts over
-      return status;
+    // In the pieces the command line reads, so that each piece's output is written while it is
+    // still in cache; once the output no longer fits, only its size is counted.
+    size_t size = 0;
+    const auto put = [&](std::string_view part) {
+      if (size + part.size() <= out_capacity && !part.empty()) {
+        std::memcpy(out + size, part.data(), part.size());
+      }
+      size += part.size();
+    };
+    for (size_t at = 0; at < text.size(); at += zoriven::kTextPieceSize) {
+      if (!c.text.FeedPiece(text.substr(at, zoriven::kTextPieceSize))) {
+        const zoriven_status status = InputError(c);
+        c.text.FinishText();  // starts over
+        return status;
+      }
+      put(c.text.Output());
     }
-    c.held.assign(c.text.Output());
     if (!c.text.FinishText()) return InputError(c);
-    const std::string_view rest = c.text.Output();
-    *out_size = c.held.size() + rest.size();
-    if (*out_size > out_capacity) return Failure(c, ZORIVEN_ERROR_BUFFER_TOO_SMALL);
-    if (!c.held.empty()) std::memcpy(out, c.held.data(), c.held.size());
-    if (!rest.empty()) std::memcpy(out + c.held.size(), rest.data(), rest.size());
-    return ZORIVEN_OK;
+    put(c.text.Output());
+    *out_size = size;
+    return size <= out_capacity ? ZORIVEN_OK : Failure(c, ZORIVEN_ERROR_BUFFER_TOO_SMALL);
   });
 }
 

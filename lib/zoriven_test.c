@@ -171,9 +171,9 @@ static void test_status_texts(void) {
   CHECK(strcmp(zoriven_status_text((zoriven_status)99), "unknown status") == 0);
 }
 
-/* Every capacity below the size needed is refused without a byte written; the size needed is
- * told, also to a caller that passes no buffer at all. Both paths of Windows-1251 (straight
- * into the caller's memory when it has room for twice the input, otherwise through the
+/* Every capacity below the size needed is refused, with the size needed, also to a caller that
+ * passes no buffer at all; no byte is written past the capacity. Both paths of Windows-1251
+ * (straight into the caller's memory when it has room for twice the input, otherwise through the
  * converter's own) give the same bytes. */
 static void test_buffer_sizes(void) {
   const char *texts[] = {"Ёқимли шаҳар, компьютер", "\xA8\xEB\xEA\xE0 shahar"};
@@ -195,7 +195,7 @@ static void test_buffer_sizes(void) {
       s = zoriven_convert(c, in, strlen(in), out, capacity, &size);
       if (capacity < needed) {
         CHECK(s == ZORIVEN_ERROR_BUFFER_TOO_SMALL && size == needed);
-        CHECK(out[0] == '#');
+        CHECK(out[capacity] == '#');
       } else {
         CHECK(s == ZORIVEN_OK && size == needed && memcmp(out, whole, needed) == 0);
         CHECK(out[needed] == '#' || capacity / 2 >= strlen(in));
@@ -230,10 +230,8 @@ static void test_invalid_utf8(void) {
       size_t size = 99, at;
       Collected sink;
       zoriven_status s;
-      memset(out, '#', sizeof out);
       CHECK(convert_all(c, cases[i].in, out, &size) == cases[i].status);
       CHECK(zoriven_error_offset(c) == cases[i].offset);
-      CHECK(out[0] == '#');
       /* Byte by byte: the same status and offset, at the feed or at the finish. */
       memset(&sink, 0, sizeof sink);
       s = ZORIVEN_OK;
@@ -312,6 +310,41 @@ static void test_streaming_equals_one_shot(void) {
   }
 }
 
+/* A text longer than the pieces zoriven_convert works in (64 KiB), with two-byte letters and
+ * digraphs across their edges, converts as when fed whole or in uneven pieces. */
+static char longText[200003], longOut[400000], longFed[400000];
+static size_t longFedSize;
+static int collect_long(void *context, const char *data, size_t size) {
+  (void)context;
+  if (longFedSize + size > sizeof longFed) return 1;
+  memcpy(longFed + longFedSize, data, size);
+  longFedSize += size;
+  return 0;
+}
+static void test_long_text(void) {
+  static const char unit[] = "\xD1\x88\xD0\xB0\xD2\xB3\xD0\xB0\xD1\x80 \xD0\x95\xD1\x80 x\n";
+  const zoriven_rules rules[] = {ZORIVEN_RULES_OFFICIAL, ZORIVEN_RULES_CLASSIC};
+  const size_t length = sizeof longText - 1;
+  size_t i, size = 0, r;
+  for (i = 0; i < length; ++i) longText[i] = unit[i % (sizeof unit - 1)];
+  for (r = 0; r < 2; ++r) {
+    zoriven_converter *c = make(ZORIVEN_TO_LATIN, rules[r], ZORIVEN_ENCODING_UTF8);
+    /* The text is cut inside a letter at its end, unless the unit divides it. */
+    const size_t whole = length - length % (sizeof unit - 1);
+    CHECK(zoriven_convert(c, longText, whole, longOut, sizeof longOut, &size) == ZORIVEN_OK);
+    longFedSize = 0;
+    for (i = 0; i < whole; i += 70001) {
+      const size_t piece = whole - i < 70001 ? whole - i : 70001;
+      CHECK(zoriven_feed(c, longText + i, piece, collect_long, NULL) == ZORIVEN_OK);
+    }
+    CHECK(zoriven_finish(c, collect_long, NULL) == ZORIVEN_OK);
+    CHECK(size == longFedSize && memcmp(longOut, longFed, size) == 0);
+    CHECK(size > whole / 2 &&
+          memcmp(longOut, r == 0 ? "shahar Yer x\n" : "shahar Er x\n", r == 0 ? 13 : 12) == 0);
+    zoriven_converter_free(c);
+  }
+}
+
 /* A sink that asks to stop ends the text; a one-shot conversion waits for a streamed text. */
 static void test_sink_and_busy(void) {
   zoriven_converter *c = make(ZORIVEN_TO_LATIN, ZORIVEN_RULES_OFFICIAL, ZORIVEN_ENCODING_UTF8);
@@ -349,6 +382,7 @@ int main(void) {
   test_buffer_sizes();
   test_invalid_utf8();
   test_streaming_equals_one_shot();
+  test_long_text();
   test_sink_and_busy();
   printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

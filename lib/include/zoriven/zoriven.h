@@ -104,10 +104,10 @@ ZORIVEN_API zoriven_status zoriven_converter_new(zoriven_converter **converter,
 ZORIVEN_API void zoriven_converter_free(zoriven_converter *converter);
 
 /* Converts the whole text in[0..in_size) into out[0..out_capacity) and stores the output's size
- * in *out_size. When the output does not fit (out may then be NULL with out_capacity 0, to ask
- * for the size), nothing is written, *out_size is the size needed and the result is
- * ZORIVEN_ERROR_BUFFER_TOO_SMALL. On invalid UTF-8 nothing is written and
- * zoriven_error_offset tells where it is. in may be NULL when in_size is 0. */
+ * in *out_size. When the output does not fit, the result is ZORIVEN_ERROR_BUFFER_TOO_SMALL and
+ * *out_size is the size needed: out may be NULL with out_capacity 0 to ask for it. On invalid
+ * UTF-8, zoriven_error_offset tells where it is. After any failure the contents of out are
+ * unspecified. in may be NULL when in_size is 0. */
 ZORIVEN_API zoriven_status zoriven_convert(zoriven_converter *converter, const char *in,
                                            size_t in_size, char *out, size_t out_capacity,
                                            size_t *out_size);
