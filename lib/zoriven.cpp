@@ -40,6 +40,16 @@ zoriven_status Guarded(Body&& body) noexcept {
   }
 }
 
+// A C caller may pass any int as an enum; reading it as the C++ enum would be undefined
+// outside the enum's range, so its bytes are read as the int they are.
+template <class Enum>
+int Raw(const Enum& value) {
+  static_assert(sizeof(Enum) == sizeof(int), "the C enums are ints");
+  int raw = 0;
+  std::memcpy(&raw, &value, sizeof raw);
+  return raw;
+}
+
 // Records the converter's failure after the text converter refused the input.
 zoriven_status InputError(zoriven_converter& c) {
   c.error = c.text.Error();
@@ -67,7 +77,7 @@ extern "C" {
 const char* zoriven_version(void) { return ZORIVEN_VERSION; }
 
 const char* zoriven_status_text(zoriven_status status) {
-  switch (status) {
+  switch (Raw(status)) {
     case ZORIVEN_OK:
       return "success";
     case ZORIVEN_ERROR_ARGUMENT:
@@ -97,25 +107,26 @@ zoriven_status zoriven_converter_new(zoriven_converter** converter, zoriven_dire
                                      zoriven_encoding encoding) {
   if (converter == nullptr) return ZORIVEN_ERROR_ARGUMENT;
   *converter = nullptr;
-  if ((direction != ZORIVEN_TO_LATIN && direction != ZORIVEN_TO_CYRILLIC) ||
-      (rules != ZORIVEN_RULES_DEFAULT && rules != ZORIVEN_RULES_OFFICIAL &&
-       rules != ZORIVEN_RULES_CLASSIC) ||
-      (apostrophe != ZORIVEN_APOSTROPHE_DEFAULT && apostrophe != ZORIVEN_APOSTROPHE_MODIFIER &&
-       apostrophe != ZORIVEN_APOSTROPHE_ASCII) ||
-      (encoding != ZORIVEN_ENCODING_UTF8 && encoding != ZORIVEN_ENCODING_CP1251)) {
+  const int to = Raw(direction), rule = Raw(rules), mark = Raw(apostrophe), code = Raw(encoding);
+  if ((to != ZORIVEN_TO_LATIN && to != ZORIVEN_TO_CYRILLIC) ||
+      (rule != ZORIVEN_RULES_DEFAULT && rule != ZORIVEN_RULES_OFFICIAL &&
+       rule != ZORIVEN_RULES_CLASSIC) ||
+      (mark != ZORIVEN_APOSTROPHE_DEFAULT && mark != ZORIVEN_APOSTROPHE_MODIFIER &&
+       mark != ZORIVEN_APOSTROPHE_ASCII) ||
+      (code != ZORIVEN_ENCODING_UTF8 && code != ZORIVEN_ENCODING_CP1251)) {
     return ZORIVEN_ERROR_ARGUMENT;
   }
-  const bool utf8 = encoding == ZORIVEN_ENCODING_UTF8;
-  const bool official = rules == ZORIVEN_RULES_OFFICIAL || (rules == ZORIVEN_RULES_DEFAULT && utf8);
-  if ((official && !utf8) || (!official && apostrophe != ZORIVEN_APOSTROPHE_DEFAULT)) {
+  const bool utf8 = code == ZORIVEN_ENCODING_UTF8;
+  const bool official = rule == ZORIVEN_RULES_OFFICIAL || (rule == ZORIVEN_RULES_DEFAULT && utf8);
+  if ((official && !utf8) || (!official && mark != ZORIVEN_APOSTROPHE_DEFAULT)) {
     return ZORIVEN_ERROR_UNSUPPORTED;
   }
   return Guarded([&] {
     *converter = new zoriven_converter(
-        direction == ZORIVEN_TO_LATIN ? zoriven::CyrillicToLatin : zoriven::LatinToCyrillic, utf8,
+        to == ZORIVEN_TO_LATIN ? zoriven::CyrillicToLatin : zoriven::LatinToCyrillic, utf8,
         official ? zoriven::Spelling::kOfficial : zoriven::Spelling::kClassic,
-        apostrophe == ZORIVEN_APOSTROPHE_ASCII ? zoriven::Apostrophe::kAscii
-                                               : zoriven::Apostrophe::kModifier);
+        mark == ZORIVEN_APOSTROPHE_ASCII ? zoriven::Apostrophe::kAscii
+                                         : zoriven::Apostrophe::kModifier);
     return ZORIVEN_OK;
   });
 }
