@@ -1,5 +1,7 @@
 #include "processor.h"
 
+#include <initializer_list>
+
 #include "simd_x86.h"
 #include "vector_width.h"
 

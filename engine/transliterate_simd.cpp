@@ -182,6 +182,7 @@ BlockKernel KernelFor(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
   return PickKernel<BlockKernel>(width, Blocks128, Blocks256, Blocks512);
 #else
+  static_cast<void>(width);  // no vector kernels on this processor
   return nullptr;
 #endif
 }

@@ -492,6 +492,7 @@ Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
   return PickKernel<Utf8DecodeBlocks>(width, Decode128, Decode256, Decode512);
 #else
+  static_cast<void>(width);  // no vector kernels on this processor
   return nullptr;
 #endif
 }
@@ -500,6 +501,7 @@ Utf8EncodeBlocks Utf8EncodeKernel(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
   return PickKernel<Utf8EncodeBlocks>(width, Encode128, Encode256, Encode512);
 #else
+  static_cast<void>(width);  // no vector kernels on this processor
   return nullptr;
 #endif
 }
