@@ -32,5 +32,8 @@ for target in engine/engine_fuzz:engine/fuzz_corpus cli/cli_fuzz:cli/fuzz_corpus
   echo "$name: $(tail -n 1 "build/fuzz/$name.log")"
 done
 
+echo "== the web page: WebAssembly build, tested in headless Chromium"
+tools/test-web.sh build/native
+
 echo "== Windows build and tests under Wine"
 BUILD_DIR=build/win tools/test-windows.sh
