@@ -368,31 +368,33 @@ class RememberedRules : public RunningProgram {
 // input box's context menu this time.
 TEST_F(RememberedRules, TheChoiceHoldsAtTheNextStart) {
   const std::wstring text = L"Хат";
-  const std::wstring classic = L"Hat", official = L"Xat";
-
-  // A fresh installation: no setting, the classic rules.
-  Start(SW_SHOWNORMAL, kClassicCaption);
-  FindInput();
-  EXPECT_TRUE(Converts(text, classic)) << ::testing::PrintToString(BoxText(output_));
-  Pick(VK_SPACE, VK_MENU);  // Alt+Space, then I
-  EXPECT_TRUE(WaitFor([this] { return BoxText(output_) == L"Xat"; }));
-  EXPECT_EQ(TextOf(main_), kOfficialCaption);
-  EXPECT_EQ(StoredChoice(), 1);
-  CloseWithAltC();
-
-  Start(SW_SHOWNORMAL, kOfficialCaption);
-  FindInput();
-  EXPECT_TRUE(Converts(text, official)) << ::testing::PrintToString(BoxText(output_));
-  Pick(VK_F10, VK_SHIFT);  // the input box's context menu, then I
-  EXPECT_TRUE(WaitFor([this] { return BoxText(output_) == L"Hat"; }));
-  EXPECT_EQ(TextOf(main_), kClassicCaption);
-  EXPECT_EQ(StoredChoice(), 0);
-  CloseWithAltC();
-
-  Start(SW_SHOWNORMAL, kClassicCaption);
-  FindInput();
-  EXPECT_TRUE(Converts(text, classic)) << ::testing::PrintToString(BoxText(output_));
-  CloseWithAltC();
+  struct Run {
+    const wchar_t* caption;  // the rules the program starts with, as its title shows them
+    const wchar_t* output;   // what it makes of the text with them
+    WORD menuKey, modifier;  // how the user then switches: the menu's keys (0: not at all)
+    long long stored;        // what the registry then holds
+  };
+  const Run runs[] = {
+      // A fresh installation: no setting, the classic rules; Alt+Space, then I.
+      {kClassicCaption, L"Hat", VK_SPACE, VK_MENU, 1},
+      // The input box's context menu (Shift+F10), then I.
+      {kOfficialCaption, L"Xat", VK_F10, VK_SHIFT, 0},
+      {kClassicCaption, L"Hat", 0, 0, 0},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(run.caption)));
+    Start(SW_SHOWNORMAL, run.caption);
+    FindInput();
+    EXPECT_TRUE(Converts(text, run.output)) << ::testing::PrintToString(BoxText(output_));
+    if (run.menuKey != 0) {
+      Pick(run.menuKey, run.modifier);
+      const std::wstring other = run.output == std::wstring(L"Hat") ? L"Xat" : L"Hat";
+      EXPECT_TRUE(WaitFor([&] { return BoxText(output_) == other; }));
+      EXPECT_EQ(TextOf(main_), run.caption == kClassicCaption ? kOfficialCaption : kClassicCaption);
+    }
+    EXPECT_EQ(StoredChoice(), run.stored);
+    CloseWithAltC();
+  }
   // The registry is all it wrote to.
   EXPECT_TRUE(DirectoryIsEmpty());
 }

@@ -4,26 +4,14 @@
 
 #include <windows.h>
 
+#include "Owner.h"
+
 namespace toolkit {
 
-// Owns a menu, as GdiObject owns a GDI object: destroys it (and its submenus) with the holder.
-class Menu {
- public:
-  Menu() = default;
-  explicit Menu(HMENU menu) : menu_(menu) {}
-  ~Menu() { Reset(); }
-  Menu(const Menu&) = delete;
-  Menu& operator=(const Menu&) = delete;
+inline void DestroyMenuHandle(HMENU menu) { ::DestroyMenu(menu); }
 
-  HMENU Get() const { return menu_; }
-  void Reset(HMENU menu = nullptr) {
-    if (menu_) ::DestroyMenu(menu_);
-    menu_ = menu;
-  }
-
- private:
-  HMENU menu_ = nullptr;
-};
+// Owns a menu: destroys it (and its submenus) with the holder.
+using Menu = Owner<HMENU, &DestroyMenuHandle>;
 
 // The commands of the menu; None when it was closed without a choice.
 enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll, OwnerItem };

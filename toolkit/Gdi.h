@@ -6,27 +6,15 @@
 
 #include <utility>
 
+#include "Owner.h"
+
 namespace toolkit {
+
+inline void DeleteGdiObject(HGDIOBJ object) { ::DeleteObject(object); }
 
 // Owns one GDI object (a pen, brush or font) and deletes it.
 template <class Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle handle) : handle_(handle) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-
-  Handle Get() const { return handle_; }
-  void Reset(Handle handle = nullptr) {
-    if (handle_) ::DeleteObject(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using GdiObject = Owner<Handle, &DeleteGdiObject>;
 
 using Pen = GdiObject<HPEN>;
 using Brush = GdiObject<HBRUSH>;

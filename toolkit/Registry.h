@@ -6,26 +6,14 @@
 
 #include <optional>
 
+#include "Owner.h"
+
 namespace toolkit {
 
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+
 // Owns an open registry key and closes it.
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  explicit RegistryKey(HKEY key) : key_(key) {}
-  ~RegistryKey() { Reset(); }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-
-  HKEY Get() const { return key_; }
-  void Reset(HKEY key = nullptr) {
-    if (key_) ::RegCloseKey(key_);
-    key_ = key;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
+using RegistryKey = Owner<HKEY, &CloseRegistryKey>;
 
 // The DWORD value `name` under HKEY_CURRENT_USER\`subkey`; none when the key or the value is
 // missing, cannot be read, or is not a DWORD.

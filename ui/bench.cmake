@@ -6,9 +6,4 @@ add_executable(keystroke_bench keystroke_bench.cpp)
 # The program's icon and manifest, so the bench measures the same controls as the program has.
 target_link_libraries(keystroke_bench PRIVATE zoriven_ui zoriven_resources zoriven_sample_text zoriven_testing
                                               zoriven_warnings)
-add_custom_target(run_keystroke_bench
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh run ${CMAKE_BINARY_DIR}/wine-prefix
-          ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:keystroke_bench>
-  DEPENDS keystroke_bench
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-  USES_TERMINAL VERBATIM)
+zoriven_add_wine_run_target(run_keystroke_bench keystroke_bench)
