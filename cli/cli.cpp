@@ -281,6 +281,9 @@ int Main(const std::vector<std::string>& args) {
     } else if (!ConvertAll(options, pending.file, options.output, error)) {
       AbandonOutput(pending);
     } else if (CommitOutput(pending, why)) {
+      if (!pending.warning.empty()) {
+        WriteDiagnostic("zoriven: " + options.output + ": warning: " + pending.warning + "\n");
+      }
       return 0;
     } else {
       error = options.output + ": " + why;

@@ -32,6 +32,8 @@ struct PendingOutput {
   std::string tempPath;  // empty when writing directly
   std::string target;    // the file that gets the output, links followed
   bool inPlace = false;  // the file has more names: copy the output into it at the end
+  int directory = -1;    // POSIX: the target's directory, held open from start to end
+  std::string warning;   // set on success when something could not be done that is no failure
 };
 
 // Starts writing `target`: creates the temporary file with the destination's permissions (and,

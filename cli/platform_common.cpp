@@ -6,6 +6,10 @@
 
 #include "platform.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace zoriven::cli {
 
 bool FlushAndClose(PendingOutput& out, std::string& why) {
@@ -28,7 +32,16 @@ bool FlushAndClose(PendingOutput& out, std::string& why) {
 }
 
 std::string ErrorText(int errnum) {
-  return errnum == 0 ? std::string("unknown error") : std::string(std::strerror(errnum));
+  if (errnum == 0) return "unknown error";
+  std::string text = std::strerror(errnum);
+#ifndef _WIN32
+  // A write past the file-size limit (ulimit -f) fails with EFBIG: name the limit.
+  struct rlimit limit;
+  if (errnum == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    text += " (the file-size limit, ulimit -f, is " + std::to_string(limit.rlim_cur) + " bytes)";
+  }
+#endif
+  return text;
 }
 
 }  // namespace zoriven::cli
