@@ -30,6 +30,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -502,18 +503,34 @@ TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
 #ifdef __linux__
 TEST_F(Cli, WriteFailuresExitWithOne) {
   Write("in.txt", "салом");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--to=latin", P("in.txt")}, ">/dev/full"},
-      {{"--to=latin", P("in.txt")}, ">&-"},
-      {{"--version"}, ">/dev/full"},
-      {{"--to=latin", "-o", "/dev/full", P("in.txt")}, ">/dev/null"},
+  std::string big;
+  FillTo(big, 300000);
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirect;
+    std::string prefix;  // put before the program on the command line
+    std::string message;
   };
-  for (const auto& [args, redirect] : cases) {
-    SCOPED_TRACE(redirect + " " + args.back());
-    const Result r = Run(args, "", redirect);
+  const Case cases[] = {
+      {{"--to=latin", P("in.txt")}, ">/dev/full", "", "write error"},
+      {{"--to=latin", P("in.txt")}, ">&-", "", "write error"},
+      {{"--version"}, ">/dev/full", "", "write error"},
+      {{"--to=latin", "-o", "/dev/full", P("in.txt")}, ">/dev/null", "", "write error"},
+      // Past the file-size limit the write fails (no SIGXFSZ ends the program), the message
+      // names the limit, and the temporary file is removed.
+      {{"--to=latin", "-o", P("out.txt")},
+       ">/dev/null",
+       "ulimit -f 100; ",
+       "out.txt: write error: File too large (the file-size limit, ulimit -f, is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix + c.redirect + " " + c.args.back());
+    prefix_ = c.prefix;
+    const Result r = Run(c.args, big, c.redirect);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  prefix_.clear();
   EXPECT_EQ(Listing(), (std::set<std::string>{"in.txt"}));
 }
 #endif
@@ -553,6 +570,28 @@ TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
   EXPECT_EQ(Run({"--to=latin", "-o", P("a.txt")}, "ер\xFF").exitCode, 1);
   EXPECT_EQ(Read("b.txt"), "yer b.txt");
   EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#ifndef _WIN32
+  // Two runs at once, one through each name: the file is locked for the copy, so it ends up
+  // holding one whole output, never part of each.
+  const std::string x(4000000, 'x'), y(4000000, 'y');
+  std::ofstream(dir_ / "x.txt", std::ios::binary) << x;
+  std::ofstream(dir_ / "y.txt", std::ios::binary) << y;
+  const std::string program = Quote(ZORIVEN_CLI_PATH);
+  const std::string line = program + " --to=latin -o " + Quote(P("a.txt")) + " " +
+                           Quote((dir_ / "x.txt").u8string()) + " & first=$!; " + program +
+                           " --to=latin -o " + Quote(P("b.txt")) + " " +
+                           Quote((dir_ / "y.txt").u8string()) +
+                           " & second=$!; wait $first; a=$?; wait $second; exit $((a | $?))";
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const int status = std::system(("sh -c " + Quote(line)).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string now = Read("a.txt");
+    EXPECT_TRUE(now == x || now == y)
+        << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'x') << " of x";
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#endif
 }
 
 #ifdef _WIN32
@@ -699,21 +738,40 @@ TEST_F(Cli, OutputThroughSymbolicLinksGoesToTheLinkedFile) {
     std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
     std::string real;  // the file that gets the output, relative to the work directory
     bool realExists;
+    // When the links never end at a file: the run fails with this, as a shell's ">" does, and
+    // changes nothing.
+    const char* error = nullptr;
   };
+  // 46 links, more than the 40 the kernel follows in one name, to a file that is there.
+  std::vector<std::pair<std::string, std::string>> longChain = {{"out", "c1"}};
+  for (int i = 1; i < 46; ++i)
+    longChain.emplace_back("c" + std::to_string(i), "c" + std::to_string(i + 1));
+  longChain.back().second = "end.txt";
+  const char* const loop = "Too many levels of symbolic links";
   const Case cases[] = {
       {"link beside the file", {{"out", "real.txt"}}, "real.txt", true},
       {"relative link into another directory", {{"out", "sub/real.txt"}}, "sub/real.txt", true},
       {"absolute link", {{"out", P("sub/abs.txt")}}, "sub/abs.txt", true},
       {"chain of links", {{"out", "sub/mid"}, {"sub/mid", "../real2.txt"}}, "real2.txt", true},
       {"link to a file not yet there", {{"out", "sub/new.txt"}}, "sub/new.txt", false},
+      {"two links to each other", {{"out", "sub/back"}, {"sub/back", "../out"}}, "", false, loop},
+      {"chain of 46 links", longChain, "end.txt", true, loop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.realExists) Write(c.real, "old");
     for (const auto& [name, to] : c.links) fs::create_symlink(to, P(name));
     const Result r = Run({"--to=latin", "-o", P("out")}, "ер");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Read(c.real), "yer");
+    if (c.error == nullptr) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(Read(c.real), "yer");
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      if (c.realExists) {
+        EXPECT_EQ(Read(c.real), "old");
+      }
+    }
     for (const auto& [name, to] : c.links) {
       EXPECT_TRUE(fs::is_symlink(P(name))) << name;
       EXPECT_EQ(fs::read_symlink(P(name)).string(), to);
@@ -757,6 +815,95 @@ TEST_F(Cli, OutputKeepsTheOwnerWhereTheCallerMaySetIt) {
   EXPECT_EQ(st.st_uid, 12345u);
   EXPECT_EQ(st.st_gid, 23456u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// What a user without privileges may do: the permission checks that root passes by. As root the
+// program runs as user 65534 (nobody) through setpriv; the names it writes are given to that user.
+TEST_F(Cli, OutputAsAnUnprivilegedUser) {
+  uid_t user = geteuid();
+  if (user == 0) {
+    if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop it";
+    }
+    prefix_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    user = 65534;
+  }
+  struct Case {
+    const char* what;
+    std::string name;  // in directory "d"
+    mode_t fileMode;   // 0: no such file before
+    bool secondName;   // the file has a second name, "d/other.txt"
+    mode_t dirMode;
+  };
+  const Case cases[] = {
+      // The rename happens; the directory, which cannot be opened to flush it, is no failure.
+      {"file in a directory that can be written but not listed", "old.txt", 0644, false, 0300},
+      {"new file in a directory that can be written but not listed", "new.txt", 0, false, 0300},
+      // The output is read back from the temporary file, which must not have the mode yet.
+      {"write-only file with two names", "w.txt", 0200, true, 0700},
+  };
+  ASSERT_EQ(chown((dir_ / "work").c_str(), user, static_cast<gid_t>(-1)), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(P("d"));
+    fs::create_directory(P("d"));
+    const std::string name = P("d/" + c.name);
+    if (c.fileMode != 0) {
+      Write("d/" + c.name, "old");
+      ASSERT_EQ(chown(name.c_str(), user, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(chmod(name.c_str(), c.fileMode), 0);
+      if (c.secondName) fs::create_hard_link(name, P("d/other.txt"));
+    }
+    ASSERT_EQ(chown(P("d").c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(P("d").c_str(), c.dirMode), 0);
+    const Result r = Run({"--to=latin", "-o", name}, "ер");
+    ASSERT_EQ(chmod(P("d").c_str(), 0700), 0);  // for the checks when not root
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.fileMode != 0) {
+      EXPECT_EQ(StatOf(name).st_mode & 07777, c.fileMode);
+    }
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    EXPECT_EQ(Read("d/" + c.name), "yer");
+    if (c.secondName) {
+      EXPECT_EQ(Read("d/other.txt"), "yer");
+    }
+    EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+  }
+  prefix_.clear();
+}
+
+// The access control list and extended attributes of the file go to the new one, so that no one
+// can read it who could not read the old one (sed -i keeps the list too).
+TEST_F(Cli, OutputKeepsTheAccessControlListAndExtendedAttributes) {
+  if (std::system("setfacl --version >/dev/null 2>&1 && setfattr --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "setfacl and setfattr (packages acl, attr) are not installed";
+  }
+  Write("f.txt", "old");
+  const std::string name = P("f.txt");
+  if (std::system(("setfacl -m u:65534:--- " + Quote(name) +
+                   " 2>/dev/null && setfattr -n "
+                   "user.zoriven.test -v kept " +
+                   Quote(name) + " 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "this file system keeps no access control lists or user attributes";
+  }
+  const std::string acl = (dir_ / "acl").u8string(), attr = (dir_ / "attr").u8string();
+  const auto show = [&] {
+    std::system(("getfacl -n " + Quote(name) + " >" + Quote(acl) + " 2>/dev/null").c_str());
+    std::system(("getfattr -n user.zoriven.test --only-values " + Quote(name) + " >" + Quote(attr) +
+                 " 2>/dev/null")
+                    .c_str());
+  };
+  show();
+  ASSERT_NE(ReadPath(acl).find("user:65534:---"), std::string::npos) << ReadPath(acl);
+  const std::string before = ReadPath(acl);
+  const Result r = Run({"--to=latin", "-o", name}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("f.txt"), "yer");
+  show();
+  EXPECT_EQ(ReadPath(acl), before);
+  EXPECT_EQ(ReadPath(attr), "kept");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"f.txt"}));
 }
 
 #ifdef __linux__
@@ -815,46 +962,60 @@ TEST_F(Cli, OutputIsOnDiskBeforeItReplacesTheFile) {
 }
 #endif
 
+// Starts the program with `args` and a pipe as its standard input, whose writing end is returned
+// in `input`; the child's interrupts are at their default action, whatever the test runner
+// inherited, and it leaves no core file (SIGQUIT).
+pid_t StartWithPipedInput(const std::vector<std::string>& args, int& input) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    close(ends[0]);
+    close(ends[1]);
+    for (const int s : {SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) signal(s, SIG_DFL);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::vector<char*> argv = {const_cast<char*>("zoriven")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORIVEN_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  close(ends[0]);
+  input = ends[1];
+  return pid;
+}
+
+// Waits until a temporary file with data in it is in `dir`: a first piece has been written.
+bool WaitForTemporaryFile(const fs::path& dir) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // An interrupt in the middle of writing: the program is started with a pipe as its input, gets
 // a first piece, and is signalled while it waits for more.
 TEST_F(Cli, InterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
     SCOPED_TRACE(sig);
     Write("out.txt", "old");
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    const std::string out = P("out.txt");
-    const pid_t pid = fork();
+    int input = -1;
+    const pid_t pid = StartWithPipedInput({"--to=latin", "-o", P("out.txt"), "-"}, input);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(input[0], 0);
-      close(input[0]);
-      close(input[1]);
-      // Interrupts at their default action, whatever the test runner inherited.
-      signal(SIGINT, SIG_DFL);
-      signal(SIGHUP, SIG_DFL);
-      execl(ZORIVEN_CLI_PATH, "zoriven", "--to=latin", "-o", out.c_str(), "-",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(input[0]);
     const std::string piece = "салом дунё\n";
-    ASSERT_EQ(write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-    // Wait until the first piece has gone into the temporary file.
-    bool written = false;
-    for (int i = 0; i < 500 && !written; ++i) {
-      for (const auto& e : fs::directory_iterator(dir_ / "work")) {
-        if (e.path().filename().string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
-          written = true;
-        }
-      }
-      if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(written);
+    ASSERT_EQ(write(input, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    EXPECT_TRUE(WaitForTemporaryFile(dir_ / "work"));
     kill(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(input[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), sig);
@@ -871,6 +1032,28 @@ TEST_F(Cli, InterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(Read("out.txt"), "old");
   EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+}
+
+// The target's directory moved (renamed) while the program writes: the output still replaces the
+// file in it, and nothing is left behind.
+TEST_F(Cli, OutputFollowsItsDirectoryWhenItMoves) {
+  fs::create_directories(dir_ / "work" / "before");
+  Write("before/out.txt", "old");
+  int input = -1;
+  const pid_t pid = StartWithPipedInput({"--to=latin", "-o", P("before/out.txt"), "-"}, input);
+  ASSERT_GE(pid, 0);
+  const std::string piece = "салом ";
+  ASSERT_EQ(write(input, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  EXPECT_TRUE(WaitForTemporaryFile(dir_ / "work" / "before"));
+  fs::rename(dir_ / "work" / "before", dir_ / "work" / "after");
+  ASSERT_EQ(write(input, "дунё", 8), 8);
+  close(input);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read("after/out.txt"), "salom dunyo");
+  EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"after"}));
 }
 #endif  // !_WIN32
 

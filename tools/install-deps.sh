@@ -7,6 +7,7 @@ set -euo pipefail
 pkgs=(
   cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   hyperfine icu-devtools strace                    # benchmarks (uconv for scale); fsync tests
+  acl attr                                         # -o keeps access control lists (tests)
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
   fonts-dejavu-core fonts-freefont-ttf              # every Uzbek letter in the window under Wine
   xvfb xdotool xclip x11-utils imagemagick         # headless GUI tests, screenshot
