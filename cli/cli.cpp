@@ -193,7 +193,8 @@ bool FinishStdout(std::string& error) {
   errno = 0;
   const bool closed = std::fclose(stdout) == 0;
   if (flushed && closed) return true;
-  error = std::string(kStdoutName) + ": write error: " + ErrorText(flushed ? errno : flushErrno);
+  error =
+      std::string(kStdoutName) + ": write error: " + WriteErrorText(flushed ? errno : flushErrno);
   return false;
 }
 
@@ -209,7 +210,7 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
     if (std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0) {
       return true;
     }
-    why = outName + ": write error: " + ErrorText(errno);
+    why = outName + ": write error: " + WriteErrorText(errno);
     return false;
   };
   const std::vector<std::string> inputs =
@@ -241,7 +242,7 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
 int PrintAndExit(const char* text) {
   std::string error;
   if (std::fputs(text, stdout) >= 0 && FinishStdout(error)) return 0;
-  if (error.empty()) error = std::string(kStdoutName) + ": write error: " + ErrorText(errno);
+  if (error.empty()) error = std::string(kStdoutName) + ": write error: " + WriteErrorText(errno);
   WriteDiagnostic("zoriven: " + error + "\n");
   return 1;
 }

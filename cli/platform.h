@@ -49,6 +49,10 @@ void AbandonOutput(PendingOutput& out);
 // The text of a C library error number.
 std::string ErrorText(int errnum);
 
+// The text of the error number of a failed write, right after it: on Windows the system's error
+// tells a full disk or a closed pipe where the C library gives EINVAL.
+std::string WriteErrorText(int errnum);
+
 // Shared by the two implementations (platform_common.cpp).
 
 // The first half of CommitOutput: flushes the output, puts a temporary file's data on the disk

@@ -6,7 +6,9 @@
 
 #include "platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -25,7 +27,7 @@ bool FlushAndClose(PendingOutput& out, std::string& why) {
   }
   out.file = nullptr;
   if (!ok) {
-    why = "write error: " + ErrorText(error);
+    why = "write error: " + WriteErrorText(error);
     AbandonOutput(out);
   }
   return ok;
@@ -42,6 +44,31 @@ std::string ErrorText(int errnum) {
   }
 #endif
   return text;
+}
+
+std::string WriteErrorText(int errnum) {
+#ifdef _WIN32
+  // Some C libraries (Wine's) report a failed write as EINVAL: a short write to a full disk with
+  // no system error at all, or a closed pipe. The system's error, still that of the write,
+  // tells which.
+  if (errnum == EINVAL || errnum == 0) {
+    switch (GetLastError()) {
+      case ERROR_SUCCESS:  // written in part, without an error: no more room
+      case ERROR_DISK_FULL:
+      case ERROR_HANDLE_DISK_FULL:
+        errnum = ENOSPC;
+        break;
+      case ERROR_BROKEN_PIPE:
+      case ERROR_NO_DATA:
+      case ERROR_PIPE_NOT_CONNECTED:
+        errnum = EPIPE;
+        break;
+      default:
+        break;
+    }
+  }
+#endif
+  return ErrorText(errnum);
 }
 
 }  // namespace zoriven::cli
