@@ -147,6 +147,117 @@ class Cli : public ::testing::Test {
   std::string prefix_;  // put before the program on the command line (POSIX shell only)
 };
 
+#ifdef _WIN32
+// Whether the tests run under Wine.
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The Linux name of a path, under Wine; empty elsewhere.
+std::string UnixName(const fs::path& path) {
+  using UnixFileName = char*(__cdecl*)(const wchar_t*);
+  const auto get = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = get == nullptr ? nullptr : get(path.wstring().c_str());
+  if (name == nullptr) return "";
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Runs a command line of the Linux system's shell under Wine (which starts a Linux program by
+// its Linux name) and waits for it; true if it ran and succeeded. `scratch` is a directory for a
+// file that tells when it has finished. The command must not contain double quotes.
+bool RunLinuxShell(const std::string& command, const fs::path& scratch) {
+  const fs::path done = scratch / "linux-shell-status";
+  const std::string doneName = UnixName(done);
+  if (doneName.empty()) return false;
+  fs::remove(done);
+  const std::string line = "sh -c \"if " + command + "; then s=0; else s=1; fi; echo $s >'" +
+                           doneName + ".tmp'; mv '" + doneName + ".tmp' '" + doneName + "'\"";
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", wline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 1000 && !fs::exists(done); ++i) Sleep(10);
+  std::ifstream status(done);
+  int code = -1;
+  status >> code;
+  return code == 0;
+}
+
+// A running program whose standard input is a pipe the test writes.
+struct PipedRun {
+  HANDLE process = nullptr;
+  HANDLE input = nullptr;  // the writing end
+  DWORD id = 0;
+};
+
+// Starts the program with `args` (UTF-8), a pipe as its standard input and `output` as its
+// standard output (the test's own when null). On Windows it gets a process group of its own,
+// for Ctrl+Break; not under Wine, where such a process ignores the Ctrl+C that SIGINT becomes.
+PipedRun StartWithPipedInput(const std::vector<std::string>& args, HANDLE output = nullptr) {
+  PipedRun run;
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd;
+  if (!CreatePipe(&readEnd, &run.input, &inherit, 0)) return run;
+  SetHandleInformation(run.input, HANDLE_FLAG_INHERIT, 0);
+  std::string program = ZORIVEN_CLI_PATH;
+  if (!program.empty() && program[0] == '/') program = "Z:" + program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  std::string line = "\"" + program + "\"";
+  for (const std::string& arg : args) line += " \"" + arg + "\"";
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = readEnd;
+  si.hStdOutput = output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
+                     UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    run.process = pi.hProcess;
+    run.id = pi.dwProcessId;
+  } else {
+    CloseHandle(run.input);
+    run.input = nullptr;
+  }
+  CloseHandle(readEnd);
+  return run;
+}
+
+bool WriteTo(HANDLE h, const std::string& data) {
+  DWORD written = 0;
+  return WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+         written == data.size();
+}
+
+// Waits for a program started by StartWithPipedInput and gives its exit code (-1: it did not
+// end within 30 seconds and was ended).
+long Finish(PipedRun& run) {
+  if (run.input != nullptr) CloseHandle(run.input);
+  run.input = nullptr;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(run.process, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(run.process, static_cast<UINT>(-1));
+    WaitForSingleObject(run.process, INFINITE);
+  } else {
+    GetExitCodeProcess(run.process, &code);
+  }
+  CloseHandle(run.process);
+  run.process = nullptr;
+  return static_cast<long>(code);
+}
+#endif
+
 TEST_F(Cli, OptionsAndExitCodes) {
   Write("in.txt", "салом");
   struct Case {
@@ -650,72 +761,119 @@ TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
 }
 
-// Ctrl+Break in the middle of writing: the program, in a process group of its own with a pipe as
-// its input, gets a first piece and the console event while it waits for more.
-TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
-  Write("out.txt", "old");
-  // Console events travel through a console: the program shares one with the test (made for it
-  // when the test runs without one).
-  DWORD consoleMode;
-  const bool hadConsole =
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
-  if (!hadConsole) AllocConsole();
+// What came of interrupting the program in the middle of writing (see below).
+struct Interrupted {
+  bool ended = false;  // the interrupt was delivered and the program ended
+  std::string why;     // why not
+  DWORD exitCode = 0;
+  bool tempLeft = false;  // a temporary file was left (and is now removed)
+};
+
+// Starts the program with a pipe as its input, writing to `dir`/work/out.txt (or to standard
+// output), gives it a first piece and, while it waits for more, the interrupt: on Windows
+// Ctrl+Break, a console event; under Wine, where the tests have no console to carry one, the
+// Linux signal `signal` (SIGINT, which Wine turns into Ctrl+C, or another).
+Interrupted Interrupt(const fs::path& dir, bool toFile, const char* signal) {
+  Interrupted result;
+  const std::string out = (dir / "work" / "out.txt").u8string();
+  // The last input names the test's directory, so that under Wine the program is found by it.
+  const std::string tail = (dir / "work" / "tail.txt").u8string();
+  const fs::path stdoutPath = dir / "piped-stdout";
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
-  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-  std::string program = ZORIVEN_CLI_PATH;
-  if (!program.empty() && program[0] == '/') program = "Z:" + program;
-  std::replace(program.begin(), program.end(), '/', '\\');
-  const std::string line = Quote(program) + " --to=latin -o " + Quote(P("out.txt"));
-  std::wstring wline = fs::u8path(line).wstring();
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = readEnd;
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
-                             CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi));
-  CloseHandle(readEnd);
-  const std::string piece = "салом дунё\n";
-  DWORD written = 0;
-  ASSERT_TRUE(
-      WriteFile(writeEnd, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+  const HANDLE output = CreateFileW(stdoutPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    &inherit, CREATE_ALWAYS, 0, nullptr);
+  PipedRun run =
+      StartWithPipedInput(toFile ? std::vector<std::string>{"--to=latin", "-o", out, "-", tail}
+                                 : std::vector<std::string>{"--to=latin", "-", tail},
+                          output);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (run.process == nullptr) {
+    result.why = "the program could not be started";
+    return result;
+  }
+  WriteTo(run.input, "салом дунё\n");
   bool started = false;
   for (int i = 0; i < 500 && !started; ++i) {
-    for (const auto& e : fs::directory_iterator(dir_ / "work")) {
+    if (!toFile) started = fs::file_size(stdoutPath) > 0;
+    for (const auto& e : fs::directory_iterator(dir / "work")) {
       if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
         started = true;
       }
     }
     if (!started) Sleep(10);
   }
-  EXPECT_TRUE(started);
-  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
-  const DWORD sendError = sent ? 0 : GetLastError();
-  const bool ended = sent && WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
-  DWORD exitCode = 0;
-  if (!ended) {
-    TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+  bool sent = !UnderWine() && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.id) != 0;
+  if (!sent && !UnderWine()) result.why = "error " + std::to_string(GetLastError());
+  if (UnderWine()) {
+    sent = RunLinuxShell("pid=$(pgrep -f 'zoriven-cli[.]exe .*" + dir.filename().u8string() +
+                             "') && kill -" + signal + " $pid",
+                         dir);
+    if (!sent) result.why = "the Linux kill did not run";
   }
-  GetExitCodeProcess(pi.hProcess, &exitCode);
-  CloseHandle(writeEnd);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  result.ended = started && sent && WaitForSingleObject(run.process, 10000) == WAIT_OBJECT_0;
+  if (sent && !result.ended) result.why = "the program did not end";
+  result.exitCode = static_cast<DWORD>(Finish(run));
+  // A program that Wine ended outright may hold its files a moment longer.
+  std::vector<fs::path> remove = {stdoutPath};
+  for (const auto& e : fs::directory_iterator(dir / "work")) {
+    if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0) {
+      result.tempLeft = true;
+      remove.push_back(e.path());
+    }
+  }
+  for (const fs::path& path : remove) {
+    std::error_code error;
+    for (int i = 0; i < 500 && !fs::remove(path, error) && error; ++i) Sleep(10);
+  }
+  return result;
+}
+
+// The interrupted program removes its temporary file and ends with Windows' status for an
+// interrupt, never 0, whether it writes to a file or to standard output.
+TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
+  // Console events travel through a console: the program shares one with the test (made for it
+  // when the test runs without one).
+  DWORD consoleMode;
+  const bool hadConsole =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
+  if (!hadConsole) AllocConsole();
+  for (const bool toFile : {true, false}) {
+    SCOPED_TRACE(toFile ? "-o FILE" : "standard output");
+    Write("out.txt", "old");
+    Write("tail.txt", "");
+    const Interrupted r = Interrupt(dir_, toFile, "INT");
+    if (!r.ended) {
+      if (!hadConsole) FreeConsole();
+      fs::remove_all(dir_ / "work");
+      GTEST_SKIP() << "the interrupt could not be delivered here (" << r.why << ")";
+    }
+    EXPECT_EQ(r.exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_FALSE(r.tempLeft);
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt", "tail.txt"}));
+  }
   if (!hadConsole) FreeConsole();
-  if (!ended) {
-    // Without a console (a test run under Wine has none) there is no event to deliver.
-    fs::remove_all(dir_ / "work");
-    GTEST_SKIP() << "the console event could not be delivered here ("
-                 << (sent ? "the program did not end" : "error " + std::to_string(sendError))
-                 << ")";
+}
+
+// SIGTERM and SIGHUP, which Wine passes on to no handler of the program: it ends the program at
+// once, and the temporary file stays. Reported as a skip while that holds.
+TEST_F(Cli, UnderWineTerminationSignalsRemoveTheTemporaryFile) {
+  if (!UnderWine()) GTEST_SKIP() << "Linux signals reach the program under Wine only";
+  std::string left;
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    Write("out.txt", "old");
+    Write("tail.txt", "");
+    const Interrupted r = Interrupt(dir_, true, signal);
+    ASSERT_TRUE(r.ended) << r.why;
+    EXPECT_EQ(Read("out.txt"), "old");
+    if (r.tempLeft) left += std::string(" SIG") + signal;
   }
-  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-  EXPECT_EQ(Read("out.txt"), "old");
-  EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+  if (!left.empty()) {
+    GTEST_SKIP() << "Wine ends the program at" << left
+                 << " without running any handler of it, so its temporary file stays (a limit "
+                    "of Wine, in the README)";
+  }
 }
 #endif  // _WIN32
 
