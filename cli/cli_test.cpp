@@ -27,6 +27,8 @@
 #ifdef _WIN32
 #include <process.h>
 #include <windows.h>
+// after windows.h
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -200,9 +202,11 @@ struct PipedRun {
 };
 
 // Starts the program with `args` (UTF-8), a pipe as its standard input and `output` as its
-// standard output (the test's own when null). On Windows it gets a process group of its own,
-// for Ctrl+Break; not under Wine, where such a process ignores the Ctrl+C that SIGINT becomes.
-PipedRun StartWithPipedInput(const std::vector<std::string>& args, HANDLE output = nullptr) {
+// standard output and `error` as its standard error (the test's own when null). On Windows it gets
+// a process group of its own, for Ctrl+Break; not under Wine, where such a process ignores the
+// Ctrl+C that SIGINT becomes.
+PipedRun StartWithPipedInput(const std::vector<std::string>& args, HANDLE output = nullptr,
+                             HANDLE error = nullptr) {
   PipedRun run;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd;
@@ -219,7 +223,7 @@ PipedRun StartWithPipedInput(const std::vector<std::string>& args, HANDLE output
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = readEnd;
   si.hStdOutput = output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdError = error != nullptr ? error : GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
   if (CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
                      UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
@@ -702,6 +706,27 @@ TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
         << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'x') << " of x";
   }
   EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#else
+  // Two runs at once, one through each name, whose inputs end at the same moment: the file is
+  // locked for the copy, so both succeed and it ends up holding one whole output.
+  const std::string x(8000000, 'x'), y(8000000, 'y');
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    PipedRun first = StartWithPipedInput({"--to=latin", "-o", P("a.txt")});
+    PipedRun second = StartWithPipedInput({"--to=latin", "-o", P("b.txt")});
+    ASSERT_TRUE(first.process != nullptr && second.process != nullptr);
+    std::thread feed([&] { WriteTo(first.input, x); });
+    WriteTo(second.input, y);
+    feed.join();
+    CloseHandle(first.input);
+    first.input = nullptr;
+    EXPECT_EQ(Finish(second), 0);
+    EXPECT_EQ(Finish(first), 0);
+    const std::string now = Read("a.txt");
+    EXPECT_TRUE(now == x || now == y)
+        << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'x') << " of x";
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
 #endif
 }
 
@@ -759,6 +784,168 @@ TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
   EXPECT_EQ(Read("real.txt"), "yer");
   EXPECT_TRUE(isLink());
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
+// A link to a file not yet there: the file it names is created, and the link stays. Windows makes
+// the link as a reparse point; Wine 8 makes none, so there it is a Linux symbolic link.
+TEST_F(Cli, OutputThroughALinkToAFileNotYetThereCreatesThatFile) {
+  fs::create_directories(dir_ / "work" / "sub");
+  const struct {
+    const char* name;
+    const wchar_t* to;
+    const char* created;
+  } cases[] = {{"dangling.lnk", L"new.txt", "new.txt"}, {"other.lnk", L"sub\\n.txt", "sub/n.txt"}};
+  // Wine lists no link whose file is gone, so it could not remove them itself.
+  struct RemoveLinks {
+    std::string names;
+    fs::path scratch;
+    ~RemoveLinks() {
+      if (UnderWine()) RunLinuxShell("rm -f" + names, scratch);
+    }
+  } removeLinks{"", dir_};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring link = fs::u8path(P(c.name)).wstring();
+    bool made = (CreateSymbolicLinkW(link.c_str(), c.to, 2) ||
+                 CreateSymbolicLinkW(link.c_str(), c.to, 0)) &&
+                (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::string to = fs::path(c.to).u8string();
+    std::replace(to.begin(), to.end(), '\\', '/');
+    const std::string linuxLink = UnixName(P(c.name));
+    removeLinks.names += " '" + linuxLink + "'";
+    if (!made && UnderWine()) made = RunLinuxShell("ln -s '" + to + "' '" + linuxLink + "'", dir_);
+    if (!made) GTEST_SKIP() << "symbolic links cannot be made here";
+    const Result r = Run({"--to=latin", "-o", P(c.name)}, "ер");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read(c.created), "yer");
+    if (UnderWine()) {
+      EXPECT_TRUE(RunLinuxShell("test -L '" + linuxLink + "'", dir_));
+    } else {
+      EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    }
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"dangling.lnk", "new.txt", "other.lnk", "sub"}));
+}
+
+// The new file keeps the security (access control list) of the one it replaces. Wine gives the
+// new file its own mode instead (see the README); the test says so and skips there.
+TEST_F(Cli, OutputKeepsTheSecurityOfTheFileItReplaces) {
+  Write("out.txt", "old");
+  const std::wstring name = fs::u8path(P("out.txt")).wstring();
+  // Only the user running the test may use the file.
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD userSize = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &userSize);
+  std::vector<char> user(userSize);
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), userSize, &userSize));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  const std::wstring sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &ownerOnly, nullptr));
+  const bool set = SetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, ownerOnly);
+  LocalFree(ownerOnly);
+  ASSERT_TRUE(set);
+  const auto dacl = [&name] {
+    DWORD size = 0;
+    GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::string sd(size, '\0');
+    if (!GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, sd.data(), size, &size))
+      return std::string();
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted);
+    return present && acl != nullptr ? std::string(reinterpret_cast<const char*>(acl), acl->AclSize)
+                                     : std::string();
+  };
+  const std::string before = dacl();
+  ASSERT_FALSE(before.empty());
+  const Result r = Run({"--to=latin", "-o", P("out.txt")}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("out.txt"), "yer");
+  if (dacl() != before && UnderWine()) {
+    GTEST_SKIP() << "under Wine the new file gets the mode Wine gives every new file: its "
+                    "ReplaceFileW moves the file in without the old one's security, and no access "
+                    "list keeps a mode such as 0600 through Wine (it reads back as 0770)";
+  }
+  EXPECT_TRUE(dacl() == before);
+}
+
+// A full disk fails before anything changes, and the message says so. Under Wine only: the small
+// file system is a 2 MiB tmpfs, mounted through the Linux shell (as root).
+TEST_F(Cli, FullDiskFailsBeforeTheFileChanges) {
+  if (!UnderWine()) GTEST_SKIP() << "needs a small file system, mounted under Wine as a tmpfs";
+  const fs::path small = dir_ / "work" / "small";
+  fs::create_directories(small);
+  const std::string linuxName = UnixName(small);
+  if (!RunLinuxShell("mount -t tmpfs -o size=2m zoriven-test '" + linuxName + "'", dir_)) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (it needs root)";
+  }
+  struct Unmount {
+    std::string name;
+    fs::path scratch;
+    ~Unmount() { RunLinuxShell("umount '" + name + "'", scratch); }
+  } unmount{linuxName, dir_};
+  const std::string old(100000, 'o');
+  struct Case {
+    const char* what;
+    const char* name;
+    bool secondName;
+    size_t size;  // of the input and the output
+  };
+  const Case cases[] = {
+      // The file and the temporary file fit; the output copied into the file would not.
+      {"file with two names", "f.txt", true, 1700000},
+      {"new file", "new.txt", false, 2500000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("small/f.txt", old);
+    std::error_code error;
+    if (c.secondName) fs::create_hard_link(P("small/f.txt"), P("small/g.txt"), error);
+    ASSERT_FALSE(error) << error.message();
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << std::string(c.size, 'a');
+    const Result r =
+        Run({"--to=latin", "-o", P(std::string("small/") + c.name), (dir_ / "in.txt").u8string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("write error: No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(Read("small/f.txt") == old);
+    if (c.secondName) {
+      EXPECT_TRUE(Read("small/g.txt") == old);
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(small))
+      names.insert(e.path().filename().u8string());
+    EXPECT_EQ(names, c.secondName ? (std::set<std::string>{"f.txt", "g.txt"})
+                                  : (std::set<std::string>{"f.txt"}));
+    fs::remove(P("small/g.txt"));
+  }
+}
+
+// A closed pipe as standard output is a write error that says so.
+TEST_F(Cli, ClosedPipeIsAWriteError) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  CloseHandle(readEnd);
+  const fs::path errPath = dir_ / "piped-stderr";
+  const HANDLE error = CreateFileW(errPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                   &inherit, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(error, INVALID_HANDLE_VALUE);
+  PipedRun run = StartWithPipedInput({"--to=latin"}, writeEnd, error);
+  CloseHandle(writeEnd);
+  CloseHandle(error);
+  ASSERT_NE(run.process, nullptr);
+  WriteTo(run.input, "салом\n");
+  EXPECT_EQ(Finish(run), 1);
+  const std::string message = ReadPath(errPath);
+  EXPECT_NE(message.find("standard output: write error: "), std::string::npos) << message;
+  EXPECT_EQ(message.find("Invalid argument"), std::string::npos) << message;
 }
 
 // What came of interrupting the program in the middle of writing (see below).

@@ -369,7 +369,11 @@ bool CommitOutput(PendingOutput& out, std::string& why) {
     bool changed = false;
     ok = CopyInto(temp, target, changed);
     if (!ok) {
-      why = "write error: " + LastErrorText(GetLastError());
+      // A full disk reads as it does for every other write.
+      const DWORD error = GetLastError();
+      why = "write error: " + (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                                   ? ErrorText(ENOSPC)
+                                   : LastErrorText(error));
       if (changed) {
         // The file is damaged: keep the whole output and say where it is.
         why += "; the whole output is in " + out.tempPath;
