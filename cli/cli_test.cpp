@@ -1167,8 +1167,8 @@ TEST_F(Cli, OutputKeepsTheOwnerWhereTheCallerMaySetIt) {
 TEST_F(Cli, OutputAsAnUnprivilegedUser) {
   uid_t user = geteuid();
   if (user == 0) {
-    if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop it";
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "running as root, and setpriv (util-linux) cannot drop it here";
     }
     prefix_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     user = 65534;
