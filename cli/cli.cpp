@@ -202,7 +202,8 @@ bool FinishStdout(std::string& error) {
   errno = 0;
   const bool closed = std::fclose(stdout) == 0;
   if (flushed && closed) return true;
-  error = std::string(kStdoutName) + ": write error: " + ErrorText(flushed ? errno : flushErrno);
+  error =
+      std::string(kStdoutName) + ": write error: " + WriteErrorText(flushed ? errno : flushErrno);
   return false;
 }
 
@@ -218,7 +219,7 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
     if (std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0) {
       return true;
     }
-    why = outName + ": write error: " + ErrorText(errno);
+    why = outName + ": write error: " + WriteErrorText(errno);
     return false;
   };
   const std::vector<std::string> inputs =
@@ -250,7 +251,7 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
 int PrintAndExit(const char* text) {
   std::string error;
   if (std::fputs(text, stdout) >= 0 && FinishStdout(error)) return 0;
-  if (error.empty()) error = std::string(kStdoutName) + ": write error: " + ErrorText(errno);
+  if (error.empty()) error = std::string(kStdoutName) + ": write error: " + WriteErrorText(errno);
   WriteDiagnostic("zoriven: " + error + "\n");
   return 1;
 }
@@ -290,6 +291,9 @@ int Main(const std::vector<std::string>& args) {
     } else if (!ConvertAll(options, pending.file, options.output, error)) {
       AbandonOutput(pending);
     } else if (CommitOutput(pending, why)) {
+      if (!pending.warning.empty()) {
+        WriteDiagnostic("zoriven: " + options.output + ": warning: " + pending.warning + "\n");
+      }
       return 0;
     } else {
       error = options.output + ": " + why;

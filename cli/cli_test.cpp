@@ -27,9 +27,12 @@
 #ifdef _WIN32
 #include <process.h>
 #include <windows.h>
+// after windows.h
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +148,119 @@ class Cli : public ::testing::Test {
   fs::path dir_;
   std::string prefix_;  // put before the program on the command line (POSIX shell only)
 };
+
+#ifdef _WIN32
+// Whether the tests run under Wine.
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The Linux name of a path, under Wine; empty elsewhere.
+std::string UnixName(const fs::path& path) {
+  using UnixFileName = char*(__cdecl*)(const wchar_t*);
+  const auto get = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = get == nullptr ? nullptr : get(path.wstring().c_str());
+  if (name == nullptr) return "";
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Runs a command line of the Linux system's shell under Wine (which starts a Linux program by
+// its Linux name) and waits for it; true if it ran and succeeded. `scratch` is a directory for a
+// file that tells when it has finished. The command must not contain double quotes.
+bool RunLinuxShell(const std::string& command, const fs::path& scratch) {
+  const fs::path done = scratch / "linux-shell-status";
+  const std::string doneName = UnixName(done);
+  if (doneName.empty()) return false;
+  fs::remove(done);
+  const std::string line = "sh -c \"if " + command + "; then s=0; else s=1; fi; echo $s >'" +
+                           doneName + ".tmp'; mv '" + doneName + ".tmp' '" + doneName + "'\"";
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", wline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 1000 && !fs::exists(done); ++i) Sleep(10);
+  std::ifstream status(done);
+  int code = -1;
+  status >> code;
+  return code == 0;
+}
+
+// A running program whose standard input is a pipe the test writes.
+struct PipedRun {
+  HANDLE process = nullptr;
+  HANDLE input = nullptr;  // the writing end
+  DWORD id = 0;
+};
+
+// Starts the program with `args` (UTF-8), a pipe as its standard input and `output` as its
+// standard output and `error` as its standard error (the test's own when null). On Windows it gets
+// a process group of its own, for Ctrl+Break; not under Wine, where such a process ignores the
+// Ctrl+C that SIGINT becomes.
+PipedRun StartWithPipedInput(const std::vector<std::string>& args, HANDLE output = nullptr,
+                             HANDLE error = nullptr) {
+  PipedRun run;
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd;
+  if (!CreatePipe(&readEnd, &run.input, &inherit, 0)) return run;
+  SetHandleInformation(run.input, HANDLE_FLAG_INHERIT, 0);
+  std::string program = ZORIVEN_CLI_PATH;
+  if (!program.empty() && program[0] == '/') program = "Z:" + program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  std::string line = "\"" + program + "\"";
+  for (const std::string& arg : args) line += " \"" + arg + "\"";
+  std::wstring wline = fs::u8path(line).wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = readEnd;
+  si.hStdOutput = output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = error != nullptr ? error : GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
+                     UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    run.process = pi.hProcess;
+    run.id = pi.dwProcessId;
+  } else {
+    CloseHandle(run.input);
+    run.input = nullptr;
+  }
+  CloseHandle(readEnd);
+  return run;
+}
+
+bool WriteTo(HANDLE h, const std::string& data) {
+  DWORD written = 0;
+  return WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+         written == data.size();
+}
+
+// Waits for a program started by StartWithPipedInput and gives its exit code (-1: it did not
+// end within 30 seconds and was ended).
+long Finish(PipedRun& run) {
+  if (run.input != nullptr) CloseHandle(run.input);
+  run.input = nullptr;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(run.process, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(run.process, static_cast<UINT>(-1));
+    WaitForSingleObject(run.process, INFINITE);
+  } else {
+    GetExitCodeProcess(run.process, &code);
+  }
+  CloseHandle(run.process);
+  run.process = nullptr;
+  return static_cast<long>(code);
+}
+#endif
 
 TEST_F(Cli, OptionsAndExitCodes) {
   Write("in.txt", "салом");
@@ -560,18 +676,34 @@ TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
 #ifdef __linux__
 TEST_F(Cli, WriteFailuresExitWithOne) {
   Write("in.txt", "салом");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--to=latin", P("in.txt")}, ">/dev/full"},
-      {{"--to=latin", P("in.txt")}, ">&-"},
-      {{"--version"}, ">/dev/full"},
-      {{"--to=latin", "-o", "/dev/full", P("in.txt")}, ">/dev/null"},
+  std::string big;
+  FillTo(big, 300000);
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirect;
+    std::string prefix;  // put before the program on the command line
+    std::string message;
   };
-  for (const auto& [args, redirect] : cases) {
-    SCOPED_TRACE(redirect + " " + args.back());
-    const Result r = Run(args, "", redirect);
+  const Case cases[] = {
+      {{"--to=latin", P("in.txt")}, ">/dev/full", "", "write error"},
+      {{"--to=latin", P("in.txt")}, ">&-", "", "write error"},
+      {{"--version"}, ">/dev/full", "", "write error"},
+      {{"--to=latin", "-o", "/dev/full", P("in.txt")}, ">/dev/null", "", "write error"},
+      // Past the file-size limit the write fails (no SIGXFSZ ends the program), the message
+      // names the limit, and the temporary file is removed.
+      {{"--to=latin", "-o", P("out.txt")},
+       ">/dev/null",
+       "ulimit -f 100; ",
+       "out.txt: write error: File too large (the file-size limit, ulimit -f, is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix + c.redirect + " " + c.args.back());
+    prefix_ = c.prefix;
+    const Result r = Run(c.args, big, c.redirect);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  prefix_.clear();
   EXPECT_EQ(Listing(), (std::set<std::string>{"in.txt"}));
 }
 #endif
@@ -611,6 +743,49 @@ TEST_F(Cli, OutputWithMoreNamesIsWrittenInPlaceForEveryName) {
   EXPECT_EQ(Run({"--to=latin", "-o", P("a.txt")}, "ер\xFF").exitCode, 1);
   EXPECT_EQ(Read("b.txt"), "yer b.txt");
   EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#ifndef _WIN32
+  // Two runs at once, one through each name: the file is locked for the copy, so it ends up
+  // holding one whole output, never part of each.
+  const std::string x(4000000, 'x'), y(4000000, 'y');
+  std::ofstream(dir_ / "x.txt", std::ios::binary) << x;
+  std::ofstream(dir_ / "y.txt", std::ios::binary) << y;
+  const std::string program = Quote(ZORIVEN_CLI_PATH);
+  const std::string line = program + " --to=latin -o " + Quote(P("a.txt")) + " " +
+                           Quote((dir_ / "x.txt").u8string()) + " & first=$!; " + program +
+                           " --to=latin -o " + Quote(P("b.txt")) + " " +
+                           Quote((dir_ / "y.txt").u8string()) +
+                           " & second=$!; wait $first; a=$?; wait $second; exit $((a | $?))";
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const int status = std::system(("sh -c " + Quote(line)).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string now = Read("a.txt");
+    EXPECT_TRUE(now == x || now == y)
+        << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'x') << " of x";
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#else
+  // Two runs at once, one through each name, whose inputs end at the same moment: the file is
+  // locked for the copy, so both succeed and it ends up holding one whole output.
+  const std::string x(8000000, 'x'), y(8000000, 'y');
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    PipedRun first = StartWithPipedInput({"--to=latin", "-o", P("a.txt")});
+    PipedRun second = StartWithPipedInput({"--to=latin", "-o", P("b.txt")});
+    ASSERT_TRUE(first.process != nullptr && second.process != nullptr);
+    std::thread feed([&] { WriteTo(first.input, x); });
+    WriteTo(second.input, y);
+    feed.join();
+    CloseHandle(first.input);
+    first.input = nullptr;
+    EXPECT_EQ(Finish(second), 0);
+    EXPECT_EQ(Finish(first), 0);
+    const std::string now = Read("a.txt");
+    EXPECT_TRUE(now == x || now == y)
+        << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'x') << " of x";
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+#endif
 }
 
 #ifdef _WIN32
@@ -669,72 +844,281 @@ TEST_F(Cli, OutputThroughASymbolicLinkGoesToTheLinkedFile) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real.txt"}));
 }
 
-// Ctrl+Break in the middle of writing: the program, in a process group of its own with a pipe as
-// its input, gets a first piece and the console event while it waits for more.
-TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
+// A link to a file not yet there: the file it names is created, and the link stays. Windows makes
+// the link as a reparse point; Wine 8 makes none, so there it is a Linux symbolic link.
+TEST_F(Cli, OutputThroughALinkToAFileNotYetThereCreatesThatFile) {
+  fs::create_directories(dir_ / "work" / "sub");
+  const struct {
+    const char* name;
+    const wchar_t* to;
+    const char* created;
+  } cases[] = {{"dangling.lnk", L"new.txt", "new.txt"}, {"other.lnk", L"sub\\n.txt", "sub/n.txt"}};
+  // Wine lists no link whose file is gone, so it could not remove them itself.
+  struct RemoveLinks {
+    std::string names;
+    fs::path scratch;
+    ~RemoveLinks() {
+      if (UnderWine()) RunLinuxShell("rm -f" + names, scratch);
+    }
+  } removeLinks{"", dir_};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring link = fs::u8path(P(c.name)).wstring();
+    bool made = (CreateSymbolicLinkW(link.c_str(), c.to, 2) ||
+                 CreateSymbolicLinkW(link.c_str(), c.to, 0)) &&
+                (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::string to = fs::path(c.to).u8string();
+    std::replace(to.begin(), to.end(), '\\', '/');
+    const std::string linuxLink = UnixName(P(c.name));
+    removeLinks.names += " '" + linuxLink + "'";
+    if (!made && UnderWine()) made = RunLinuxShell("ln -s '" + to + "' '" + linuxLink + "'", dir_);
+    if (!made) GTEST_SKIP() << "symbolic links cannot be made here";
+    const Result r = Run({"--to=latin", "-o", P(c.name)}, "ер");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read(c.created), "yer");
+    if (UnderWine()) {
+      EXPECT_TRUE(RunLinuxShell("test -L '" + linuxLink + "'", dir_));
+    } else {
+      EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    }
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"dangling.lnk", "new.txt", "other.lnk", "sub"}));
+}
+
+// The new file keeps the security (access control list) of the one it replaces. Wine gives the
+// new file its own mode instead (see the README); the test says so and skips there.
+TEST_F(Cli, OutputKeepsTheSecurityOfTheFileItReplaces) {
   Write("out.txt", "old");
-  // Console events travel through a console: the program shares one with the test (made for it
-  // when the test runs without one).
-  DWORD consoleMode;
-  const bool hadConsole =
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
-  if (!hadConsole) AllocConsole();
+  const std::wstring name = fs::u8path(P("out.txt")).wstring();
+  // Only the user running the test may use the file.
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD userSize = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &userSize);
+  std::vector<char> user(userSize);
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), userSize, &userSize));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  const std::wstring sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &ownerOnly, nullptr));
+  const bool set = SetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, ownerOnly);
+  LocalFree(ownerOnly);
+  ASSERT_TRUE(set);
+  const auto dacl = [&name] {
+    DWORD size = 0;
+    GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::string sd(size, '\0');
+    if (!GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, sd.data(), size, &size))
+      return std::string();
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted);
+    return present && acl != nullptr ? std::string(reinterpret_cast<const char*>(acl), acl->AclSize)
+                                     : std::string();
+  };
+  const std::string before = dacl();
+  ASSERT_FALSE(before.empty());
+  const Result r = Run({"--to=latin", "-o", P("out.txt")}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("out.txt"), "yer");
+  if (dacl() != before && UnderWine()) {
+    GTEST_SKIP() << "under Wine the new file gets the mode Wine gives every new file: its "
+                    "ReplaceFileW moves the file in without the old one's security, and no access "
+                    "list keeps a mode such as 0600 through Wine (it reads back as 0770)";
+  }
+  EXPECT_TRUE(dacl() == before);
+}
+
+// A full disk fails before anything changes, and the message says so. Under Wine only: the small
+// file system is a 2 MiB tmpfs, mounted through the Linux shell (as root).
+TEST_F(Cli, FullDiskFailsBeforeTheFileChanges) {
+  if (!UnderWine()) GTEST_SKIP() << "needs a small file system, mounted under Wine as a tmpfs";
+  const fs::path small = dir_ / "work" / "small";
+  fs::create_directories(small);
+  const std::string linuxName = UnixName(small);
+  if (!RunLinuxShell("mount -t tmpfs -o size=2m zoriven-test '" + linuxName + "'", dir_)) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (it needs root)";
+  }
+  struct Unmount {
+    std::string name;
+    fs::path scratch;
+    ~Unmount() { RunLinuxShell("umount '" + name + "'", scratch); }
+  } unmount{linuxName, dir_};
+  const std::string old(100000, 'o');
+  struct Case {
+    const char* what;
+    const char* name;
+    bool secondName;
+    size_t size;  // of the input and the output
+  };
+  const Case cases[] = {
+      // The file and the temporary file fit; the output copied into the file would not.
+      {"file with two names", "f.txt", true, 1700000},
+      {"new file", "new.txt", false, 2500000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("small/f.txt", old);
+    std::error_code error;
+    if (c.secondName) fs::create_hard_link(P("small/f.txt"), P("small/g.txt"), error);
+    ASSERT_FALSE(error) << error.message();
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << std::string(c.size, 'a');
+    const Result r =
+        Run({"--to=latin", "-o", P(std::string("small/") + c.name), (dir_ / "in.txt").u8string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("write error: No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(Read("small/f.txt") == old);
+    if (c.secondName) {
+      EXPECT_TRUE(Read("small/g.txt") == old);
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(small))
+      names.insert(e.path().filename().u8string());
+    EXPECT_EQ(names, c.secondName ? (std::set<std::string>{"f.txt", "g.txt"})
+                                  : (std::set<std::string>{"f.txt"}));
+    fs::remove(P("small/g.txt"));
+  }
+}
+
+// A closed pipe as standard output is a write error that says so.
+TEST_F(Cli, ClosedPipeIsAWriteError) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd, writeEnd;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-  std::string program = ZORIVEN_CLI_PATH;
-  if (!program.empty() && program[0] == '/') program = "Z:" + program;
-  std::replace(program.begin(), program.end(), '/', '\\');
-  const std::string line = Quote(program) + " --to=latin -o " + Quote(P("out.txt"));
-  std::wstring wline = fs::u8path(line).wstring();
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = readEnd;
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, wline.data(), nullptr, nullptr, TRUE,
-                             CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi));
   CloseHandle(readEnd);
-  const std::string piece = "салом дунё\n";
-  DWORD written = 0;
-  ASSERT_TRUE(
-      WriteFile(writeEnd, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+  const fs::path errPath = dir_ / "piped-stderr";
+  const HANDLE error = CreateFileW(errPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                   &inherit, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(error, INVALID_HANDLE_VALUE);
+  PipedRun run = StartWithPipedInput({"--to=latin"}, writeEnd, error);
+  CloseHandle(writeEnd);
+  CloseHandle(error);
+  ASSERT_NE(run.process, nullptr);
+  WriteTo(run.input, "салом\n");
+  EXPECT_EQ(Finish(run), 1);
+  const std::string message = ReadPath(errPath);
+  EXPECT_NE(message.find("standard output: write error: "), std::string::npos) << message;
+  EXPECT_EQ(message.find("Invalid argument"), std::string::npos) << message;
+}
+
+// What came of interrupting the program in the middle of writing (see below).
+struct Interrupted {
+  bool ended = false;  // the interrupt was delivered and the program ended
+  std::string why;     // why not
+  DWORD exitCode = 0;
+  bool tempLeft = false;  // a temporary file was left (and is now removed)
+};
+
+// Starts the program with a pipe as its input, writing to `dir`/work/out.txt (or to standard
+// output), gives it a first piece and, while it waits for more, the interrupt: on Windows
+// Ctrl+Break, a console event; under Wine, where the tests have no console to carry one, the
+// Linux signal `signal` (SIGINT, which Wine turns into Ctrl+C, or another).
+Interrupted Interrupt(const fs::path& dir, bool toFile, const char* signal) {
+  Interrupted result;
+  const std::string out = (dir / "work" / "out.txt").u8string();
+  // The last input names the test's directory, so that under Wine the program is found by it.
+  const std::string tail = (dir / "work" / "tail.txt").u8string();
+  const fs::path stdoutPath = dir / "piped-stdout";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  const HANDLE output = CreateFileW(stdoutPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    &inherit, CREATE_ALWAYS, 0, nullptr);
+  PipedRun run =
+      StartWithPipedInput(toFile ? std::vector<std::string>{"--to=latin", "-o", out, "-", tail}
+                                 : std::vector<std::string>{"--to=latin", "-", tail},
+                          output);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (run.process == nullptr) {
+    result.why = "the program could not be started";
+    return result;
+  }
+  WriteTo(run.input, "салом дунё\n");
   bool started = false;
   for (int i = 0; i < 500 && !started; ++i) {
-    for (const auto& e : fs::directory_iterator(dir_ / "work")) {
+    if (!toFile) started = fs::file_size(stdoutPath) > 0;
+    for (const auto& e : fs::directory_iterator(dir / "work")) {
       if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
         started = true;
       }
     }
     if (!started) Sleep(10);
   }
-  EXPECT_TRUE(started);
-  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
-  const DWORD sendError = sent ? 0 : GetLastError();
-  const bool ended = sent && WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
-  DWORD exitCode = 0;
-  if (!ended) {
-    TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+  bool sent = !UnderWine() && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.id) != 0;
+  if (!sent && !UnderWine()) result.why = "error " + std::to_string(GetLastError());
+  if (UnderWine()) {
+    sent = RunLinuxShell("pid=$(pgrep -f 'zoriven-cli[.]exe .*" + dir.filename().u8string() +
+                             "') && kill -" + signal + " $pid",
+                         dir);
+    if (!sent) result.why = "the Linux kill did not run";
   }
-  GetExitCodeProcess(pi.hProcess, &exitCode);
-  CloseHandle(writeEnd);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  result.ended = started && sent && WaitForSingleObject(run.process, 10000) == WAIT_OBJECT_0;
+  if (sent && !result.ended) result.why = "the program did not end";
+  result.exitCode = static_cast<DWORD>(Finish(run));
+  // A program that Wine ended outright may hold its files a moment longer.
+  std::vector<fs::path> remove = {stdoutPath};
+  for (const auto& e : fs::directory_iterator(dir / "work")) {
+    if (e.path().filename().u8string().rfind(".zoriven-", 0) == 0) {
+      result.tempLeft = true;
+      remove.push_back(e.path());
+    }
+  }
+  for (const fs::path& path : remove) {
+    std::error_code error;
+    for (int i = 0; i < 500 && !fs::remove(path, error) && error; ++i) Sleep(10);
+  }
+  return result;
+}
+
+// The interrupted program removes its temporary file and ends with Windows' status for an
+// interrupt, never 0, whether it writes to a file or to standard output.
+TEST_F(Cli, CtrlBreakRemovesTheTemporaryFileAndKeepsTheTarget) {
+  // Console events travel through a console: the program shares one with the test (made for it
+  // when the test runs without one).
+  DWORD consoleMode;
+  const bool hadConsole =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) || GetConsoleWindow() != nullptr;
+  if (!hadConsole) AllocConsole();
+  for (const bool toFile : {true, false}) {
+    SCOPED_TRACE(toFile ? "-o FILE" : "standard output");
+    Write("out.txt", "old");
+    Write("tail.txt", "");
+    const Interrupted r = Interrupt(dir_, toFile, "INT");
+    if (!r.ended) {
+      if (!hadConsole) FreeConsole();
+      fs::remove_all(dir_ / "work");
+      GTEST_SKIP() << "the interrupt could not be delivered here (" << r.why << ")";
+    }
+    EXPECT_EQ(r.exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_FALSE(r.tempLeft);
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt", "tail.txt"}));
+  }
   if (!hadConsole) FreeConsole();
-  if (!ended) {
-    // Without a console (a test run under Wine has none) there is no event to deliver.
-    fs::remove_all(dir_ / "work");
-    GTEST_SKIP() << "the console event could not be delivered here ("
-                 << (sent ? "the program did not end" : "error " + std::to_string(sendError))
-                 << ")";
+}
+
+// SIGTERM and SIGHUP, which Wine passes on to no handler of the program: it ends the program at
+// once, and the temporary file stays. Reported as a skip while that holds.
+TEST_F(Cli, UnderWineTerminationSignalsRemoveTheTemporaryFile) {
+  if (!UnderWine()) GTEST_SKIP() << "Linux signals reach the program under Wine only";
+  std::string left;
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    Write("out.txt", "old");
+    Write("tail.txt", "");
+    const Interrupted r = Interrupt(dir_, true, signal);
+    ASSERT_TRUE(r.ended) << r.why;
+    EXPECT_EQ(Read("out.txt"), "old");
+    if (r.tempLeft) left += std::string(" SIG") + signal;
   }
-  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-  EXPECT_EQ(Read("out.txt"), "old");
-  EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+  if (!left.empty()) {
+    GTEST_SKIP() << "Wine ends the program at" << left
+                 << " without running any handler of it, so its temporary file stays (a limit "
+                    "of Wine, in the README)";
+  }
 }
 #endif  // _WIN32
 
@@ -757,21 +1141,40 @@ TEST_F(Cli, OutputThroughSymbolicLinksGoesToTheLinkedFile) {
     std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
     std::string real;  // the file that gets the output, relative to the work directory
     bool realExists;
+    // When the links never end at a file: the run fails with this, as a shell's ">" does, and
+    // changes nothing.
+    const char* error = nullptr;
   };
+  // 46 links, more than the 40 the kernel follows in one name, to a file that is there.
+  std::vector<std::pair<std::string, std::string>> longChain = {{"out", "c1"}};
+  for (int i = 1; i < 46; ++i)
+    longChain.emplace_back("c" + std::to_string(i), "c" + std::to_string(i + 1));
+  longChain.back().second = "end.txt";
+  const char* const loop = "Too many levels of symbolic links";
   const Case cases[] = {
       {"link beside the file", {{"out", "real.txt"}}, "real.txt", true},
       {"relative link into another directory", {{"out", "sub/real.txt"}}, "sub/real.txt", true},
       {"absolute link", {{"out", P("sub/abs.txt")}}, "sub/abs.txt", true},
       {"chain of links", {{"out", "sub/mid"}, {"sub/mid", "../real2.txt"}}, "real2.txt", true},
       {"link to a file not yet there", {{"out", "sub/new.txt"}}, "sub/new.txt", false},
+      {"two links to each other", {{"out", "sub/back"}, {"sub/back", "../out"}}, "", false, loop},
+      {"chain of 46 links", longChain, "end.txt", true, loop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.realExists) Write(c.real, "old");
     for (const auto& [name, to] : c.links) fs::create_symlink(to, P(name));
     const Result r = Run({"--to=latin", "-o", P("out")}, "ер");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Read(c.real), "yer");
+    if (c.error == nullptr) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(Read(c.real), "yer");
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      if (c.realExists) {
+        EXPECT_EQ(Read(c.real), "old");
+      }
+    }
     for (const auto& [name, to] : c.links) {
       EXPECT_TRUE(fs::is_symlink(P(name))) << name;
       EXPECT_EQ(fs::read_symlink(P(name)).string(), to);
@@ -815,6 +1218,95 @@ TEST_F(Cli, OutputKeepsTheOwnerWhereTheCallerMaySetIt) {
   EXPECT_EQ(st.st_uid, 12345u);
   EXPECT_EQ(st.st_gid, 23456u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// What a user without privileges may do: the permission checks that root passes by. As root the
+// program runs as user 65534 (nobody) through setpriv; the names it writes are given to that user.
+TEST_F(Cli, OutputAsAnUnprivilegedUser) {
+  uid_t user = geteuid();
+  if (user == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "running as root, and setpriv (util-linux) cannot drop it here";
+    }
+    prefix_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    user = 65534;
+  }
+  struct Case {
+    const char* what;
+    std::string name;  // in directory "d"
+    mode_t fileMode;   // 0: no such file before
+    bool secondName;   // the file has a second name, "d/other.txt"
+    mode_t dirMode;
+  };
+  const Case cases[] = {
+      // The rename happens; the directory, which cannot be opened to flush it, is no failure.
+      {"file in a directory that can be written but not listed", "old.txt", 0644, false, 0300},
+      {"new file in a directory that can be written but not listed", "new.txt", 0, false, 0300},
+      // The output is read back from the temporary file, which must not have the mode yet.
+      {"write-only file with two names", "w.txt", 0200, true, 0700},
+  };
+  ASSERT_EQ(chown((dir_ / "work").c_str(), user, static_cast<gid_t>(-1)), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(P("d"));
+    fs::create_directory(P("d"));
+    const std::string name = P("d/" + c.name);
+    if (c.fileMode != 0) {
+      Write("d/" + c.name, "old");
+      ASSERT_EQ(chown(name.c_str(), user, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(chmod(name.c_str(), c.fileMode), 0);
+      if (c.secondName) fs::create_hard_link(name, P("d/other.txt"));
+    }
+    ASSERT_EQ(chown(P("d").c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(P("d").c_str(), c.dirMode), 0);
+    const Result r = Run({"--to=latin", "-o", name}, "ер");
+    ASSERT_EQ(chmod(P("d").c_str(), 0700), 0);  // for the checks when not root
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.fileMode != 0) {
+      EXPECT_EQ(StatOf(name).st_mode & 07777, c.fileMode);
+    }
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    EXPECT_EQ(Read("d/" + c.name), "yer");
+    if (c.secondName) {
+      EXPECT_EQ(Read("d/other.txt"), "yer");
+    }
+    EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+  }
+  prefix_.clear();
+}
+
+// The access control list and extended attributes of the file go to the new one, so that no one
+// can read it who could not read the old one (sed -i keeps the list too).
+TEST_F(Cli, OutputKeepsTheAccessControlListAndExtendedAttributes) {
+  if (std::system("setfacl --version >/dev/null 2>&1 && setfattr --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "setfacl and setfattr (packages acl, attr) are not installed";
+  }
+  Write("f.txt", "old");
+  const std::string name = P("f.txt");
+  if (std::system(("setfacl -m u:65534:--- " + Quote(name) +
+                   " 2>/dev/null && setfattr -n "
+                   "user.zoriven.test -v kept " +
+                   Quote(name) + " 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "this file system keeps no access control lists or user attributes";
+  }
+  const std::string acl = (dir_ / "acl").u8string(), attr = (dir_ / "attr").u8string();
+  const auto show = [&] {
+    std::system(("getfacl -n " + Quote(name) + " >" + Quote(acl) + " 2>/dev/null").c_str());
+    std::system(("getfattr -n user.zoriven.test --only-values " + Quote(name) + " >" + Quote(attr) +
+                 " 2>/dev/null")
+                    .c_str());
+  };
+  show();
+  ASSERT_NE(ReadPath(acl).find("user:65534:---"), std::string::npos) << ReadPath(acl);
+  const std::string before = ReadPath(acl);
+  const Result r = Run({"--to=latin", "-o", name}, "ер");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("f.txt"), "yer");
+  show();
+  EXPECT_EQ(ReadPath(acl), before);
+  EXPECT_EQ(ReadPath(attr), "kept");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"f.txt"}));
 }
 
 #ifdef __linux__
@@ -873,46 +1365,60 @@ TEST_F(Cli, OutputIsOnDiskBeforeItReplacesTheFile) {
 }
 #endif
 
+// Starts the program with `args` and a pipe as its standard input, whose writing end is returned
+// in `input`; the child's interrupts are at their default action, whatever the test runner
+// inherited, and it leaves no core file (SIGQUIT).
+pid_t StartWithPipedInput(const std::vector<std::string>& args, int& input) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    close(ends[0]);
+    close(ends[1]);
+    for (const int s : {SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) signal(s, SIG_DFL);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::vector<char*> argv = {const_cast<char*>("zoriven")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORIVEN_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  close(ends[0]);
+  input = ends[1];
+  return pid;
+}
+
+// Waits until a temporary file with data in it is in `dir`: a first piece has been written.
+bool WaitForTemporaryFile(const fs::path& dir) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // An interrupt in the middle of writing: the program is started with a pipe as its input, gets
 // a first piece, and is signalled while it waits for more.
 TEST_F(Cli, InterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
     SCOPED_TRACE(sig);
     Write("out.txt", "old");
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    const std::string out = P("out.txt");
-    const pid_t pid = fork();
+    int input = -1;
+    const pid_t pid = StartWithPipedInput({"--to=latin", "-o", P("out.txt"), "-"}, input);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(input[0], 0);
-      close(input[0]);
-      close(input[1]);
-      // Interrupts at their default action, whatever the test runner inherited.
-      signal(SIGINT, SIG_DFL);
-      signal(SIGHUP, SIG_DFL);
-      execl(ZORIVEN_CLI_PATH, "zoriven", "--to=latin", "-o", out.c_str(), "-",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(input[0]);
     const std::string piece = "салом дунё\n";
-    ASSERT_EQ(write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-    // Wait until the first piece has gone into the temporary file.
-    bool written = false;
-    for (int i = 0; i < 500 && !written; ++i) {
-      for (const auto& e : fs::directory_iterator(dir_ / "work")) {
-        if (e.path().filename().string().rfind(".zoriven-", 0) == 0 && fs::file_size(e) > 0) {
-          written = true;
-        }
-      }
-      if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(written);
+    ASSERT_EQ(write(input, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    EXPECT_TRUE(WaitForTemporaryFile(dir_ / "work"));
     kill(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(input[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), sig);
@@ -929,6 +1435,28 @@ TEST_F(Cli, InterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(Read("out.txt"), "old");
   EXPECT_EQ(Listing(), (std::set<std::string>{"out.txt"}));
+}
+
+// The target's directory moved (renamed) while the program writes: the output still replaces the
+// file in it, and nothing is left behind.
+TEST_F(Cli, OutputFollowsItsDirectoryWhenItMoves) {
+  fs::create_directories(dir_ / "work" / "before");
+  Write("before/out.txt", "old");
+  int input = -1;
+  const pid_t pid = StartWithPipedInput({"--to=latin", "-o", P("before/out.txt"), "-"}, input);
+  ASSERT_GE(pid, 0);
+  const std::string piece = "салом ";
+  ASSERT_EQ(write(input, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  EXPECT_TRUE(WaitForTemporaryFile(dir_ / "work" / "before"));
+  fs::rename(dir_ / "work" / "before", dir_ / "work" / "after");
+  ASSERT_EQ(write(input, "дунё", 8), 8);
+  close(input);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read("after/out.txt"), "salom dunyo");
+  EXPECT_TRUE(NoTemporaryFiles(dir_ / "work"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"after"}));
 }
 #endif  // !_WIN32
 

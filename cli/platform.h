@@ -32,6 +32,8 @@ struct PendingOutput {
   std::string tempPath;  // empty when writing directly
   std::string target;    // the file that gets the output, links followed
   bool inPlace = false;  // the file has more names: copy the output into it at the end
+  int directory = -1;    // POSIX: the target's directory, held open from start to end
+  std::string warning;   // set on success when something could not be done that is no failure
 };
 
 // Starts writing `target`: creates the temporary file with the destination's permissions (and,
@@ -46,6 +48,10 @@ void AbandonOutput(PendingOutput& out);
 
 // The text of a C library error number.
 std::string ErrorText(int errnum);
+
+// The text of the error number of a failed write, right after it: on Windows the system's error
+// tells a full disk or a closed pipe where the C library gives EINVAL.
+std::string WriteErrorText(int errnum);
 
 // Shared by the two implementations (platform_common.cpp).
 

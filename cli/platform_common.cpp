@@ -6,6 +6,12 @@
 
 #include "platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
 namespace zoriven::cli {
 
 bool FlushAndClose(PendingOutput& out, std::string& why) {
@@ -21,14 +27,48 @@ bool FlushAndClose(PendingOutput& out, std::string& why) {
   }
   out.file = nullptr;
   if (!ok) {
-    why = "write error: " + ErrorText(error);
+    why = "write error: " + WriteErrorText(error);
     AbandonOutput(out);
   }
   return ok;
 }
 
 std::string ErrorText(int errnum) {
-  return errnum == 0 ? std::string("unknown error") : std::string(std::strerror(errnum));
+  if (errnum == 0) return "unknown error";
+  std::string text = std::strerror(errnum);
+#ifndef _WIN32
+  // A write past the file-size limit (ulimit -f) fails with EFBIG: name the limit.
+  struct rlimit limit;
+  if (errnum == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    text += " (the file-size limit, ulimit -f, is " + std::to_string(limit.rlim_cur) + " bytes)";
+  }
+#endif
+  return text;
+}
+
+std::string WriteErrorText(int errnum) {
+#ifdef _WIN32
+  // Some C libraries (Wine's) report a failed write as EINVAL: a short write to a full disk with
+  // no system error at all, or a closed pipe. The system's error, still that of the write,
+  // tells which.
+  if (errnum == EINVAL || errnum == 0) {
+    switch (GetLastError()) {
+      case ERROR_SUCCESS:  // written in part, without an error: no more room
+      case ERROR_DISK_FULL:
+      case ERROR_HANDLE_DISK_FULL:
+        errnum = ENOSPC;
+        break;
+      case ERROR_BROKEN_PIPE:
+      case ERROR_NO_DATA:
+      case ERROR_PIPE_NOT_CONNECTED:
+        errnum = EPIPE;
+        break;
+      default:
+        break;
+    }
+  }
+#endif
+  return ErrorText(errnum);
 }
 
 }  // namespace zoriven::cli

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,16 +131,15 @@ BOOL WINAPI RemoveTempOnInterrupt(DWORD event) {
     // kept, so the program can no longer move the file into place before it ends.
     EnterCriticalSection(&gTempLock);
     if (gTempToRemove != nullptr) DeleteFileW(gTempToRemove);
+    // Ended here with Windows' status for an interrupt, whatever was written so far: the default
+    // handler of some systems (Wine) would end it with 0, as if the run had succeeded. No exit
+    // code runs that could wait for a lock the interrupted thread holds.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   }
-  return FALSE;  // the default handler ends the process with its usual status
+  return FALSE;
 }
 
 void SetTempToRemove(const std::wstring& path) {
-  static const bool installed = [] {
-    InitializeCriticalSection(&gTempLock);
-    return SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE) != 0;
-  }();
-  (void)installed;
   EnterCriticalSection(&gTempLock);
   delete[] gTempToRemove;
   gTempToRemove = nullptr;
@@ -150,15 +150,58 @@ void SetTempToRemove(const std::wstring& path) {
   LeaveCriticalSection(&gTempLock);
 }
 
+// Reserves the space of `newSize` bytes for the file `to` before it changes, so that a full disk
+// fails first and leaves the file as it was. A system that cannot set the allocation (Wine)
+// gets the part past the file's end written with zeros instead, and cut off again on failure;
+// the part within it already has its space.
+bool Reserve(HANDLE to, LONGLONG newSize) {
+  LARGE_INTEGER oldSize;
+  if (!GetFileSizeEx(to, &oldSize)) return false;
+  if (newSize <= oldSize.QuadPart) return true;
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart = newSize;
+  if (SetFileInformationByHandle(to, FileAllocationInfo, &allocation, sizeof(allocation))) {
+    return true;
+  }
+  const DWORD refused = GetLastError();
+  if (refused == ERROR_DISK_FULL || refused == ERROR_HANDLE_DISK_FULL) return false;
+  std::vector<char> zeros(size_t{1} << 16);
+  bool ok = SetFilePointerEx(to, oldSize, nullptr, FILE_BEGIN) != 0;
+  for (LONGLONG left = newSize - oldSize.QuadPart; ok && left > 0;) {
+    const DWORD n = static_cast<DWORD>(std::min<LONGLONG>(left, zeros.size()));
+    DWORD written = 0;
+    const bool wrote = WriteFile(to, zeros.data(), n, &written, nullptr) != 0;
+    ok = wrote && written == n;
+    if (wrote && !ok) SetLastError(ERROR_DISK_FULL);  // a short write is a full disk
+    left -= written;
+  }
+  if (!ok) {
+    const DWORD error = GetLastError();
+    SetFilePointerEx(to, oldSize, nullptr, FILE_BEGIN);
+    SetEndOfFile(to);
+    SetLastError(error);
+  }
+  return ok;
+}
+
 // Copies the finished temporary file over `target` in place, so that every name of a file with
 // hard links sees the output; `changed` tells whether the file was changed if the copy fails.
+// The file is locked for the copy, so two runs into it leave one whole output, not a mix of both;
+// the space is reserved first, so a full disk fails before the file changes.
 bool CopyInto(const std::wstring& temp, const std::wstring& target, bool& changed) {
   changed = false;
   const HANDLE from = CreateFileW(temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
-  const HANDLE to = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+  const HANDLE to = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
   bool ok = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE;
+  OVERLAPPED whole{};
+  const bool locked =
+      ok && LockFileEx(to, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  LARGE_INTEGER size{};
+  ok = ok && GetFileSizeEx(from, &size) && Reserve(to, size.QuadPart);
+  LARGE_INTEGER start{};
+  ok = ok && SetFilePointerEx(to, start, nullptr, FILE_BEGIN);
   std::vector<char> buffer(size_t{1} << 16);
   while (ok) {
     DWORD n = 0;
@@ -169,16 +212,71 @@ bool CopyInto(const std::wstring& temp, const std::wstring& target, bool& change
     } else {
       changed = true;
       DWORD written = 0;
-      ok = WriteFile(to, buffer.data(), n, &written, nullptr) && written == n;
+      const bool wrote = WriteFile(to, buffer.data(), n, &written, nullptr) != 0;
+      ok = wrote && written == n;
+      if (wrote && !ok) SetLastError(ERROR_DISK_FULL);  // a short write is a full disk
     }
   }
   changed = changed || ok;
   ok = ok && SetEndOfFile(to) && FlushFileBuffers(to);
   const DWORD error = GetLastError();
+  if (locked) UnlockFileEx(to, 0, MAXDWORD, MAXDWORD, &whole);
   if (to != INVALID_HANDLE_VALUE) CloseHandle(to);
   if (from != INVALID_HANDLE_VALUE) CloseHandle(from);
   SetLastError(error);
   return ok;
+}
+
+// Moves the finished temporary file to `target`, replacing the file there, whose attributes are
+// `attributes`.
+bool Replace(const std::wstring& temp, const std::wstring& target, DWORD attributes) {
+  // ReplaceFileW keeps what belongs to the old file (attributes such as hidden, security,
+  // creation time, streams); the attributes are also put on the new file first, for a system
+  // that does not merge them.
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(temp.c_str(),
+                       attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+      return true;
+    }
+  }
+  return MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Puts the finished temporary file in place of `target` (links followed).
+bool PutInPlace(const std::wstring& temp, const std::wstring& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return Replace(temp, target, attributes);
+  // No file there: a new one, moved in without replacing anything. A link to a file not yet
+  // there has no attributes either, and Wine's move would replace it: the name is first taken
+  // for a moment by a file that goes as it is closed, which a link refuses.
+  const HANDLE probe =
+      CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  // The name is taken after all: by a link to a file not yet there (which no attributes can be
+  // read of), or by a file made meanwhile. Opening it creates the file the link names, as a
+  // shell's ">" does; that file gets the output, and the link stays.
+  const HANDLE h = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  CloseHandle(h);
+  const Destination named = Examine(target);
+  if (named.exists && Replace(temp, named.path, named.attributes)) return true;
+  const DWORD failure = GetLastError();
+  if (created) DeleteFileW(named.path.c_str());
+  SetLastError(failure);
+  return false;
 }
 
 }  // namespace
@@ -186,6 +284,10 @@ bool CopyInto(const std::wstring& temp, const std::wstring& target, bool& change
 void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  // An interrupt ends the program with Windows' status for it, whether it writes to a file or to
+  // standard output.
+  InitializeCriticalSection(&gTempLock);
+  SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE);
 }
 
 FILE* OpenForReading(const std::string& path, std::string& why) {
@@ -267,34 +369,22 @@ bool CommitOutput(PendingOutput& out, std::string& why) {
     bool changed = false;
     ok = CopyInto(temp, target, changed);
     if (!ok) {
-      why = "write error: " + LastErrorText(GetLastError());
+      // A full disk reads as it does for every other write.
+      const DWORD error = GetLastError();
+      why = "write error: " + (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                                   ? ErrorText(ENOSPC)
+                                   : LastErrorText(error));
       if (changed) {
         // The file is damaged: keep the whole output and say where it is.
         why += "; the whole output is in " + out.tempPath;
         out.tempPath.clear();
       }
     }
+  } else if (PutInPlace(temp, target)) {
+    out.tempPath.clear();
   } else {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      // ReplaceFileW keeps what belongs to the old file (attributes such as hidden, security,
-      // creation time, streams); the attributes are also put on the new file first, for a
-      // system that does not merge them.
-      SetFileAttributesW(
-          temp.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
-      ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                        nullptr, nullptr) != 0;
-    }
-    if (attributes == INVALID_FILE_ATTRIBUTES || !ok) {
-      ok = MoveFileExW(temp.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    if (ok) {
-      out.tempPath.clear();
-    } else {
-      why = "cannot replace: " + LastErrorText(GetLastError());
-    }
+    ok = false;
+    why = "cannot replace: " + LastErrorText(GetLastError());
   }
   LeaveCriticalSection(&gTempLock);
   AbandonOutput(out);
