@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernels.h"
 #include "official.h"
 #include "platform.h"
 #include "processor.h"
@@ -263,6 +264,11 @@ int Main(const std::vector<std::string>& args) {
   if (!ProcessorRunsThisBuild()) {
     WriteDiagnostic(std::string(kProcessorTooOld) + "\n");
     return 1;
+  }
+  // A width forced for testing that names none is refused rather than silently ignored.
+  if (!SimdProblem().empty()) {
+    WriteDiagnostic("zoriven: " + SimdProblem() + "\n");
+    return 2;
   }
 
   Options options;

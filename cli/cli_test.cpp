@@ -550,6 +550,78 @@ TEST_F(Cli, OfficialRulesOptions) {
   EXPECT_NE(Run({"--help"}).out.find("--rules classic|official"), std::string::npos);
 }
 
+// Sets an environment variable of this process (and so of the programs it starts) for a scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+  }
+  ~ScopedEnvironment() {
+#ifdef _WIN32
+    _putenv_s(name_, "");
+#else
+    unsetenv(name_);
+#endif
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Every vector width, forced through ZORIVEN_SIMD (or the widest below it the processor has),
+// gives the same bytes on real text, in both directions, both rule sets and both encodings; a
+// value that names no width is refused with the variable's name.
+TEST_F(Cli, EveryVectorWidthGivesTheSameBytes) {
+  std::string cyrillic, latin;
+  while (cyrillic.size() < 200000) {
+    cyrillic +=
+        "Ёқимли ШАҲАР, Шаҳар ва қишлоқ. Ер юзида — «Ўзбекистон», объект, цирк, "
+        "компьютер; Исҳоқ, мўъжиза, ЮНЕСКОнинг 😀 ер елка.\n";
+    latin +=
+        "O'zbekiston yo'llari, Oʻzbekiston, ma'no, SHAHAR, Shahar, choy, yer, pyesa, "
+        "dissertatsiya, otsiz, e-mail, kompyuter; Is'hoq, mo''jiza, g‘oz 😀\n";
+  }
+  Write("cyrillic.txt", cyrillic);
+  Write("latin.txt", latin);
+  Write("cyrillic1251.txt", "\xD8\xE0\xF5\xE0\xF0 \xA8\xEB\xEA\xE0, \xF6\xE8\xF0\xEA " +
+                                std::string(70000, 'x') + " \xE5\xF0");
+  Write("latin1251.txt", std::string("Shahar yo'l, choy; Ye ") + std::string(70000, 'y') + " sh");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--to=latin", P("cyrillic.txt")},
+      {"--to=latin", "--rules=classic", P("cyrillic.txt")},
+      {"--to=cyrillic", P("latin.txt")},
+      {"--to=cyrillic", "--rules=classic", P("latin.txt")},
+      {"--to=latin", "--encoding=cp1251", P("cyrillic1251.txt")},
+      {"--to=cyrillic", "--encoding=cp1251", P("latin1251.txt")},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Result usual = Run(args);
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    for (const char* width : {"scalar", "ssse3", "avx2", "AVX512"}) {
+      SCOPED_TRACE(width);
+      const ScopedEnvironment simd("ZORIVEN_SIMD", width);
+      const Result forced = Run(args);
+      EXPECT_EQ(forced.exitCode, 0) << forced.err;
+      EXPECT_TRUE(forced.out == usual.out) << "differs from the default width's output";
+    }
+  }
+  const ScopedEnvironment simd("ZORIVEN_SIMD", "sse2");
+  const Result refused = Run({"--to=latin"}, "салом");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(
+      refused.err.find("ZORIVEN_SIMD must be 'scalar', 'ssse3', 'avx2' or 'avx512', not 'sse2'"),
+      std::string::npos)
+      << refused.err;
+}
+
 // Unicode text gets the official rules unless the classic ones are asked for; Windows-1251 text
 // gets the classic tables, the only ones that write it, without a word.
 TEST_F(Cli, DefaultRulesFollowTheEncoding) {

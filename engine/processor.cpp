@@ -1,7 +1,5 @@
 #include "processor.h"
 
-#include <initializer_list>
-
 #include "simd_x86.h"
 #include "vector_width.h"
 
@@ -33,23 +31,6 @@ bool WidthSupported(VectorWidth width) {
     default:
       return false;
   }
-}
-
-VectorWidth WidestSupported() {
-  static const VectorWidth widest = [] {
-    for (const auto width : {VectorWidth::kAvx512, VectorWidth::kAvx2, VectorWidth::kSsse3}) {
-      if (WidthSupported(width)) return width;
-    }
-    return VectorWidth::kScalar;
-  }();
-  return widest;
-}
-
-VectorWidth WidestAboveSsse3() {
-  // SSSE3 has the pass kernel much slower from Latin to Cyrillic, where many bytes need the
-  // scalar lookup anyway, and the UTF-8 decoding kernel a little slower (engine_bench).
-  const VectorWidth widest = WidestSupported();
-  return widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest;
 }
 
 }  // namespace detail

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kernels.h"
 #include "pass_compiled.h"
 #include "rule_table.h"
 
@@ -548,14 +549,15 @@ namespace {
 // `textStart`.
 void AppendRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                  bool textStart, std::string& out) {
-  detail::AppendRangeUsing(detail::WidestAboveSsse3(), rules, s, n, from, to, textStart, out);
+  detail::AppendRangeUsing(detail::ActiveKernels().pass, rules, s, n, from, to, textStart, out);
 }
 
 // Converts positions [from, to) of the window s[0, n) to `w` through the pass's kernel (as
 // AppendRange does); returns the end of the output.
 char* ConvertRange(RuleSet rules, const unsigned char* s, size_t n, size_t from, size_t to,
                    bool textStart, char* w) {
-  return detail::ConvertRangeUsing(detail::WidestAboveSsse3(), rules, s, n, from, to, textStart, w);
+  return detail::ConvertRangeUsing(detail::ActiveKernels().pass, rules, s, n, from, to, textStart,
+                                   w);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels.h"
 #include "pass_compiled.h"
 #include "rule_table.h"
 #include "sample_text.h"
@@ -110,6 +111,49 @@ TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
   }
 }
 
+// ZORIVEN_SIMD: a width by name, in any case, forces that width on all three kernels, or the
+// widest below it that the processor has; unset or empty, the default; anything else is refused
+// and leaves the default.
+TEST(KernelChoice, FollowsTheAskedWidth) {
+  detail::Kernels defaults{};
+  ASSERT_TRUE(detail::ResolveKernels(nullptr, defaults));
+  const VectorWidth widest = detail::WidestUpTo(VectorWidth::kAvx512);
+  EXPECT_EQ(defaults.encode, widest);
+  EXPECT_EQ(defaults.pass, widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest);
+  EXPECT_EQ(defaults.decode, defaults.pass);
+  struct Case {
+    const char* simd;
+    bool known;
+    VectorWidth asked;
+  };
+  const Case cases[] = {
+      {"", true, VectorWidth::kAvx512},         {"scalar", true, VectorWidth::kScalar},
+      {"ssse3", true, VectorWidth::kSsse3},     {"AVX2", true, VectorWidth::kAvx2},
+      {"avx512", true, VectorWidth::kAvx512},   {"sse2", false, VectorWidth::kScalar},
+      {"avx-512", false, VectorWidth::kScalar}, {"avx2 ", false, VectorWidth::kScalar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.simd);
+    detail::Kernels k{};
+    EXPECT_EQ(detail::ResolveKernels(c.simd, k), c.known);
+    if (!c.known || *c.simd == '\0') {
+      EXPECT_EQ(k.pass, defaults.pass);
+      EXPECT_EQ(k.encode, defaults.encode);
+      continue;
+    }
+    const VectorWidth width = detail::WidestUpTo(c.asked);
+    EXPECT_TRUE(detail::WidthSupported(width));
+    EXPECT_EQ(k.pass, width);
+    EXPECT_EQ(k.decode, width);
+    EXPECT_EQ(k.encode, width);
+    // The scalar width has no kernels; every other width has all three.
+    const bool vector = width != VectorWidth::kScalar;
+    EXPECT_EQ(k.passBlocks != nullptr, vector);
+    EXPECT_EQ(k.decodeBlocks != nullptr, vector);
+    EXPECT_EQ(k.encodeBlocks != nullptr, vector);
+  }
+}
+
 struct KernelCase {
   VectorWidth kernel;
   RuleSet rules;
@@ -131,7 +175,7 @@ class Kernel : public ::testing::TestWithParam<KernelCase> {
   }
   // Text of the rule set's own letters, as the kernels mostly see.
   std::string Prose(size_t size) {
-    return GetParam().rules == CyrillicToLatin ? UzbekCyrillicSample(size) : UzbekLatinSample(size);
+    return IsCyrillicToLatin(GetParam().rules) ? UzbekCyrillicSample(size) : UzbekLatinSample(size);
   }
 };
 
@@ -175,7 +219,7 @@ TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
   for (size_t length = 0; length <= 300; ++length) {
     ExpectScalar(std::string_view(prose).substr(0, length));
     ExpectScalar(std::string_view(conditional)
-                     .substr(GetParam().rules == CyrillicToLatin ? 400 : 0, length));
+                     .substr(IsCyrillicToLatin(GetParam().rules) ? 400 : 0, length));
   }
 }
 

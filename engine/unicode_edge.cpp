@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edge_code_page.h"
+#include "kernels.h"
 #include "transliterate.h"
 #include "utf8_blocks.h"
 
@@ -201,7 +202,7 @@ bool Utf8Decoder::Decode(std::string_view piece, char*& w, std::deque<char32_t>&
   const uint64_t base = offset_ - i;
   constexpr size_t kBlock = 4096;
   size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
-  const detail::Utf8DecodeBlocks blocks = detail::Utf8DecodeKernel(detail::WidestAboveSsse3());
+  const detail::Utf8DecodeBlocks blocks = detail::ActiveKernels().decodeBlocks;
   while (i < n) {
     if (blocks != nullptr) {
       // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
@@ -253,7 +254,7 @@ bool Utf8Decoder::Finish() {
 
 char* EncodeUtf8(std::string_view text, std::deque<char32_t>& foreign, char* w) {
   const auto& table = Utf8Table();
-  const detail::Utf8EncodeBlocks encodeBlocks = detail::Utf8EncodeKernel(detail::WidestSupported());
+  const detail::Utf8EncodeBlocks encodeBlocks = detail::ActiveKernels().encodeBlocks;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size(); ++i) {
     if (encodeBlocks != nullptr && text.size() - i >= 64) {

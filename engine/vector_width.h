@@ -1,5 +1,5 @@
-// The widths of the vector kernels (the pass's and the UTF-8 edge's), chosen at run time by what
-// the processor supports.
+// The widths of the vector kernels (the pass's and the UTF-8 edge's), chosen once at run time by
+// what the processor supports (kernels.h).
 #pragma once
 
 #include <cstdint>
@@ -14,13 +14,6 @@ enum class VectorWidth : uint8_t {
 };
 
 bool WidthSupported(VectorWidth width);
-
-// The widest width the processor runs: the UTF-8 encoder's.
-VectorWidth WidestSupported();
-
-// The same, but the scalar width where that is SSSE3: the pass's and the UTF-8 decoder's, whose
-// SSSE3 kernels are slower than their scalar code.
-VectorWidth WidestAboveSsse3();
 
 // The kernel of a width, `ssse3`, `avx2` or `avx512`; null for the scalar width and for a width
 // the processor lacks.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine (as root) and runs every test of zoriven: the native build, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, short libFuzzer runs of the
+# Sets up a Debian 12 machine (as root) and runs every test of zoriven: the native build (its
+# tests once more at each vector width the processor has), the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, short libFuzzer runs of the
 # engine and of the command line's conversion loop, and the 32-bit Windows build under Wine in a
 # virtual X server.
 set -euo pipefail
@@ -13,6 +14,25 @@ echo "== native build and tests"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native -j"$jobs" --output-on-failure
+
+echo "== native tests again at each vector width the processor has (ZORIVEN_SIMD)"
+# Every kernel runs, also those the processor's widest width passes over by default. The widths
+# are read as the engine reads them: SSSE3; AVX2; AVX-512 with BW, VBMI and VBMI2.
+flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null || true) "
+widths=(scalar)
+[[ $flags == *" ssse3 "* ]] && widths+=(ssse3)
+[[ $flags == *" avx2 "* ]] && widths+=(avx2)
+[[ $flags == *" avx512bw "* && $flags == *" avx512vbmi "* && $flags == *" avx512_vbmi2 "* ]] &&
+  widths+=(avx512)
+for width in "${widths[@]}"; do
+  log=build/native/tests-$width.log
+  if ! ZORIVEN_SIMD=$width ctest --test-dir build/native -j"$jobs" -E install_tests \
+    --output-on-failure >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+  fi
+  echo "ZORIVEN_SIMD=$width: $(grep 'tests passed' "$log")"
+done
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORIVEN_SANITIZE=ON >/dev/null

@@ -1,0 +1,75 @@
+#include "kernels.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace zoriven {
+namespace detail {
+
+bool WidthNamed(std::string_view name, VectorWidth& width) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::pair<const char*, VectorWidth> names[] = {{"scalar", VectorWidth::kScalar},
+                                                       {"ssse3", VectorWidth::kSsse3},
+                                                       {"avx2", VectorWidth::kAvx2},
+                                                       {"avx512", VectorWidth::kAvx512}};
+  for (const auto& [known, value] : names) {
+    if (lower == known) {
+      width = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+VectorWidth WidestUpTo(VectorWidth width) {
+  for (auto w = static_cast<int>(width); w > 0; --w) {
+    if (WidthSupported(static_cast<VectorWidth>(w))) return static_cast<VectorWidth>(w);
+  }
+  return VectorWidth::kScalar;
+}
+
+bool ResolveKernels(const char* simd, Kernels& kernels) {
+  const VectorWidth widest = WidestUpTo(VectorWidth::kAvx512);
+  // By default the pass and the decoder skip SSSE3: at 16 bytes their kernels are slower than
+  // their scalar code (from Latin to Cyrillic much slower, engine_bench); the encoder's is not.
+  const VectorWidth aboveSsse3 = widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest;
+  kernels.pass = kernels.decode = aboveSsse3;
+  kernels.encode = widest;
+  bool known = true;
+  if (simd != nullptr && *simd != '\0') {
+    VectorWidth asked = VectorWidth::kScalar;
+    known = WidthNamed(simd, asked);
+    if (known) kernels.pass = kernels.decode = kernels.encode = WidestUpTo(asked);
+  }
+  kernels.passBlocks = KernelFor(kernels.pass);
+  kernels.decodeBlocks = Utf8DecodeKernel(kernels.decode);
+  kernels.encodeBlocks = Utf8EncodeKernel(kernels.encode);
+  return known;
+}
+
+const Kernels& ActiveKernels() {
+  static const Kernels kernels = [] {
+    Kernels k{};
+    ResolveKernels(std::getenv(kSimdVariable), k);
+    return k;
+  }();
+  return kernels;
+}
+
+}  // namespace detail
+
+const std::string& SimdProblem() {
+  static const std::string problem = [] {
+    const char* simd = std::getenv(kSimdVariable);
+    detail::Kernels unused{};
+    if (detail::ResolveKernels(simd, unused)) return std::string();
+    return std::string(kSimdVariable) + " must be 'scalar', 'ssse3', 'avx2' or 'avx512', not '" +
+           simd + "'";
+  }();
+  return problem;
+}
+
+}  // namespace zoriven
