@@ -100,6 +100,9 @@ BranchList BranchesOf(RuleSet rules);
 // Whether the rule set has an entry for the byte (otherwise it is copied through).
 bool HasRule(RuleSet rules, uint8_t byte);
 
+// Whether the byte's rule has a branch with a condition, so that its neighbours may change it.
+bool HasConditionalRule(RuleSet rules, uint8_t byte);
+
 // How many bytes after the current one the byte's rule may read: 0, 1 or 2.
 int Reach(RuleSet rules, uint8_t byte);
 

@@ -346,6 +346,15 @@ BranchList BranchesOf(RuleSet rules) {
 
 bool HasRule(RuleSet rules, uint8_t byte) { return IndexOf(rules).count[byte] != 0; }
 
+bool HasConditionalRule(RuleSet rules, uint8_t byte) {
+  const Index& index = IndexOf(rules);
+  const Branch* branch = BranchesOf(rules).data + index.first[byte];
+  for (unsigned i = 0; i < index.count[byte]; ++i, ++branch) {
+    if (branch->test != Test::kAlways) return true;
+  }
+  return false;
+}
+
 int Reach(RuleSet rules, uint8_t byte) { return IndexOf(rules).reach[byte]; }
 
 Output Apply(RuleSet rules, const Context& at) {

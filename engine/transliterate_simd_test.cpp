@@ -26,13 +26,6 @@ std::string Convert(VectorWidth kernel, RuleSet rules, std::string_view text) {
   return out;
 }
 
-bool Conditional(RuleSet rules, unsigned byte) {
-  for (const rules::Branch& br : rules::BranchesOf(rules)) {
-    if (br.input == byte && br.test != rules::Test::kAlways) return true;
-  }
-  return false;
-}
-
 // A byte that the block tables do not mark as touched by its neighbours gives its usual output
 // whatever the neighbours are; every neighbourhood of the bytes with conditions, and a few of the
 // others.
@@ -42,7 +35,7 @@ TEST(BlockTables, UsualOutputHoldsWhereNoNeighbourCanChangeIt) {
        {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
     const detail::BlockTables& t = detail::CompiledPass(rules).blocks;
     for (unsigned b = 0; b < 256; ++b) {
-      const bool all = Conditional(rules, b);
+      const bool all = rules::HasConditionalRule(rules, b);
       for (unsigned p = 0; p < 256; ++p) {
         if (!all && few.find(static_cast<char>(p)) == std::string::npos) continue;
         for (unsigned n = 0; n < 256; ++n) {
@@ -77,7 +70,7 @@ TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
     ASSERT_TRUE(c.keysReady) << rules;
     const detail::KeyTables& t = c.keys;
     for (unsigned b = 0; b < 256; ++b) {
-      const bool all = Conditional(rules, b);
+      const bool all = rules::HasConditionalRule(rules, b);
       const uint8_t first = t.first[b];
       for (unsigned p = 0; p < 256; ++p) {
         if (!all && few.find(static_cast<char>(p)) == std::string::npos) continue;

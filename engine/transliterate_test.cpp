@@ -115,13 +115,6 @@ std::string Reference(RuleSet rules, std::string_view text) {
 constexpr RuleSet kAllRuleSets[] = {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode,
                                     CyrillicToLatinUnicode};
 
-bool IsConditional(RuleSet rules, unsigned byte) {
-  for (const rules::Branch& br : rules::BranchesOf(rules)) {
-    if (br.input == byte && br.test != rules::Test::kAlways) return true;
-  }
-  return false;
-}
-
 // Every (previous, current, next) triple of a byte whose rule looks around, with an apostrophe
 // or a letter after next, converts exactly as the interpreter does; so does every other byte in
 // a few neighbourhoods.
@@ -130,7 +123,7 @@ TEST(Transliterate, CompiledTablesMatchTheRulesForEveryNeighbourhood) {
   const std::string few = std::string("\0", 1) + " a'\xE0\xFF\x9D\x80";
   for (RuleSet rules : kAllRuleSets) {
     for (unsigned c = 0; c < 256; ++c) {
-      const bool all = IsConditional(rules, c);
+      const bool all = rules::HasConditionalRule(rules, c);
       for (char afterNext : {'\'', 'a', '\x90'}) {
         std::string text;
         for (unsigned p = 0; p < 256; ++p) {

@@ -3,16 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace toolkit {
 namespace {
 
-TEST(ErrorBoxText, AddsFullStopAfterLettersOnly) {
-  EXPECT_EQ(ErrorBoxText(L"Out of memory"), L"Out of memory.");
-  EXPECT_EQ(ErrorBoxText(L"Done."), L"Done.");
-  EXPECT_EQ(ErrorBoxText(L"Why?"), L"Why?.");   // '?' sorts after '.'
-  EXPECT_EQ(ErrorBoxText(L"Stop!"), L"Stop!");  // '!' sorts before '.'
-  EXPECT_EQ(ErrorBoxText(L""), L"");
+// The error box ends a message with a full stop when its last character sorts after '.': after
+// letters and digits, so a sentence is closed, but not after '.', '!' or ',', which sort before
+// it. '?' sorts after it and so gets one too, as the box has always done.
+TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"Out of memory", L"Out of memory."},  // a letter
+      {L"error 5", L"error 5."},              // a digit
+      {L"Done.", L"Done."},                   // the full stop itself
+      {L"Stop!", L"Stop!"},                   // sorts before '.'
+      {L"a, b,", L"a, b,"},                   // sorts before '.'
+      {L"Why?", L"Why?."},                    // sorts after '.'
+      {L"xato: ш", L"xato: ш."},              // any letter, Cyrillic too
+      {L"", L""},                             // nothing to close
+  };
+  for (const auto& [message, shown] : cases) {
+    EXPECT_EQ(ErrorBoxText(message), shown) << toolkit::Utf8(message);
+  }
 }
 
 TEST(WidenMessage, ReadsUtf8) {
