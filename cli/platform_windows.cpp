@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemText.h"
 #include "cli.h"
 #include "platform.h"
 #include "unicode_edge.h"
@@ -55,20 +56,6 @@ std::wstring Widen(const std::string& s) {
     i += size;
   }
   return out;
-}
-
-std::string LastErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n > 0 ? Narrow(text, n) : "error " + std::to_string(code);
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message;
 }
 
 // Whether `path` names an existing device or pipe (NUL, CON...), which cannot be replaced.
@@ -334,7 +321,7 @@ bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      why = LastErrorText(error);
+      why = toolkit::SystemErrorText(error);
       return false;
     }
     out.tempPath = name;
@@ -373,7 +360,7 @@ bool CommitOutput(PendingOutput& out, std::string& why) {
       const DWORD error = GetLastError();
       why = "write error: " + (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
                                    ? ErrorText(ENOSPC)
-                                   : LastErrorText(error));
+                                   : toolkit::SystemErrorText(error));
       if (changed) {
         // The file is damaged: keep the whole output and say where it is.
         why += "; the whole output is in " + out.tempPath;
@@ -384,7 +371,7 @@ bool CommitOutput(PendingOutput& out, std::string& why) {
     out.tempPath.clear();
   } else {
     ok = false;
-    why = "cannot replace: " + LastErrorText(GetLastError());
+    why = "cannot replace: " + toolkit::SystemErrorText(GetLastError());
   }
   LeaveCriticalSection(&gTempLock);
   AbandonOutput(out);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "SystemText.h"
+
 namespace toolkit {
 
 // A Win32 call that failed: what the layer was doing, and the system's reason for the error code.
@@ -22,13 +24,6 @@ class Error : public std::runtime_error {
 
 // Throws Error for `what` with the calling thread's last error code.
 [[noreturn]] void ThrowLastError(const std::string& what);
-
-// The system's text for a Win32 error code, in UTF-8 and without its closing full stop and line
-// break; "error N" when the system has none.
-std::string SystemErrorText(DWORD code);
-
-// UTF-16 to UTF-8.
-std::string Utf8(std::wstring_view text);
 
 // The text of an error box: `message` with a full stop added when its last character sorts after
 // '.' (so "Out of memory" gets one, "Done." and "Stop!" do not).
