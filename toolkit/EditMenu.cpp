@@ -11,14 +11,14 @@ EditCommand TrackEditMenu(const EditMenuArgs& args) {
     bool enabled;
   };
   const Item items[] = {
-      {EditCommand::Undo, L"&Bekor qilish", args.canUndo},
+      {EditCommand::Undo, args.captions.undo, args.canUndo},
       {EditCommand::None, nullptr, false},
-      {EditCommand::Cut, L"&Kesib olish", args.canCut},
-      {EditCommand::Copy, L"&Nusxa olish", args.canCopy},
-      {EditCommand::Paste, L"&Qo'yish", args.canPaste},
-      {EditCommand::Delete, L"&O'chirish", args.canDelete},
+      {EditCommand::Cut, args.captions.cut, args.canCut},
+      {EditCommand::Copy, args.captions.copy, args.canCopy},
+      {EditCommand::Paste, args.captions.paste, args.canPaste},
+      {EditCommand::Delete, args.captions.del, args.canDelete},
       {EditCommand::None, nullptr, false},
-      {EditCommand::SelectAll, L"&Hammasini belgilash", args.canSelectAll},
+      {EditCommand::SelectAll, args.captions.selectAll, args.canSelectAll},
   };
   for (const Item& item : items) {
     const BOOL added = item.caption

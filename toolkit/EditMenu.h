@@ -1,5 +1,5 @@
-// The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, in Uzbek, and
-// below them an item of the box's owner, if it has one.
+// The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, with the captions
+// its owner gives, and below them an item of the owner's, if it has one.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,16 @@ using Menu = Owner<HMENU, &DestroyMenuHandle>;
 // The commands of the menu; None when it was closed without a choice.
 enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll, OwnerItem };
 
+// The captions of the editing commands, with their access keys (&).
+struct EditMenuCaptions {
+  const wchar_t* undo = L"&Undo";
+  const wchar_t* cut = L"Cu&t";
+  const wchar_t* copy = L"&Copy";
+  const wchar_t* paste = L"&Paste";
+  const wchar_t* del = L"&Delete";
+  const wchar_t* selectAll = L"Select &all";
+};
+
 // Where the menu opens and which of its items apply (the others are greyed).
 struct EditMenuArgs {
   HWND owner = nullptr;  // the box; must belong to the calling thread
@@ -26,6 +36,7 @@ struct EditMenuArgs {
   bool canPaste = false;
   bool canDelete = false;
   bool canSelectAll = false;
+  EditMenuCaptions captions;
   // The owner's item, after a separator at the end (OwnerItem); none without a caption.
   const wchar_t* ownerCaption = nullptr;
   bool ownerChecked = false;

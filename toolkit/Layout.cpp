@@ -17,7 +17,7 @@ void Font::Create(const FontDesc& desc) {
   LOGFONTW lf{};
   lf.lfHeight = Scale(desc.height);
   lf.lfWeight = desc.bold ? FW_BOLD : FW_NORMAL;
-  lf.lfCharSet = RUSSIAN_CHARSET;
+  lf.lfCharSet = desc.charset;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;

@@ -23,6 +23,7 @@ struct FontDesc {
   int height = -11;
   bool bold = false;
   COLORREF color = RGB(0, 0, 0);
+  BYTE charset = DEFAULT_CHARSET;  // the character set the font is asked for
 };
 
 // The screen's DPI (LOGPIXELSY), read once.

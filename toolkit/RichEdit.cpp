@@ -24,7 +24,7 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   format.dwEffects = desc.bold ? CFE_BOLD : 0;
   format.yHeight = ::MulDiv(std::abs(desc.height), 1440, 96);  // twips
   format.crTextColor = desc.color;
-  format.bCharSet = RUSSIAN_CHARSET;
+  format.bCharSet = desc.charset;
   ::lstrcpynW(format.szFaceName, desc.face, LF_FACESIZE);
   Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
   Send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));

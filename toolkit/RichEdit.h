@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Control.h"
+#include "EditMenu.h"
 
 namespace toolkit {
 
@@ -71,6 +72,8 @@ class TRichEdit : public TControl {
   void ShowContextMenu(POINT at);
 
   TNotifyEvent OnChange;
+  // The captions of the context menu's editing commands, and the owner's item below them.
+  EditMenuCaptions MenuCaptions;
   TOwnerMenuItem OwnerMenuItem;
 
   bool HandleCommand(WORD code) override;

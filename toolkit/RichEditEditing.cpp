@@ -114,6 +114,7 @@ void TRichEdit::ShowContextMenu(POINT at) {
   EditMenuArgs args;
   args.owner = hwnd_;
   args.at = at;
+  args.captions = MenuCaptions;
   const bool selection = HasSelection();
   const bool writable = !ReadOnly();
   CHARRANGE range{};

@@ -19,13 +19,13 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-const FontDesc kHintFont{L"MS Sans Serif", -19, true, kBlue};
-const FontDesc kInputFont{L"Comic Sans MS", -13, true, kRed};
-const FontDesc kOutputFont{L"Times New Roman", -15, false, kBlack};
-const FontDesc kButtonFont{L"Comic Sans MS", -16, false, kBlue};
-const FontDesc kExitFont{L"Comic Sans MS", -16, false, kRed};
-const FontDesc kGroupFont{L"MS Sans Serif", -13, false, kRed};
-const FontDesc kRadioFont{L"MS Sans Serif", -13, true, kBlack};
+const FontDesc kHintFont{L"MS Sans Serif", -19, true, kBlue, RUSSIAN_CHARSET};
+const FontDesc kInputFont{L"Comic Sans MS", -13, true, kRed, RUSSIAN_CHARSET};
+const FontDesc kOutputFont{L"Times New Roman", -15, false, kBlack, RUSSIAN_CHARSET};
+const FontDesc kButtonFont{L"Comic Sans MS", -16, false, kBlue, RUSSIAN_CHARSET};
+const FontDesc kExitFont{L"Comic Sans MS", -16, false, kRed, RUSSIAN_CHARSET};
+const FontDesc kGroupFont{L"MS Sans Serif", -13, false, kRed, RUSSIAN_CHARSET};
+const FontDesc kRadioFont{L"MS Sans Serif", -13, true, kBlack, RUSSIAN_CHARSET};
 
 // The system menu item's command: below 0xF000, low four bits zero.
 constexpr UINT kOfficialRulesCommand = 0x0100;
@@ -70,8 +70,17 @@ TForm1::TForm1() : TForm(Form1Args()) {
   BitBtn3.OnClick = [this](toolkit::TObject* sender) { BitBtn3Click(sender); };
   OnActivate = [this](toolkit::TObject* sender) { FormActivate(sender); };
   OfficialRules1.OnClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
-  // The same switch in both boxes' context menus, where a mouse user looks for it.
+  // The boxes' context menus in Uzbek, ending with the same switch of rules, where a mouse user
+  // looks for it.
+  toolkit::EditMenuCaptions uzbek;
+  uzbek.undo = L"&Bekor qilish";
+  uzbek.cut = L"&Kesib olish";
+  uzbek.copy = L"&Nusxa olish";
+  uzbek.paste = L"&Qo'yish";
+  uzbek.del = L"&O'chirish";
+  uzbek.selectAll = L"&Hammasini belgilash";
   for (toolkit::TRichEdit* box : {&RichEdit1, &RichEdit2}) {
+    box->MenuCaptions = uzbek;
     box->OwnerMenuItem.caption = kOfficialRulesCaption;
     box->OwnerMenuItem.checked = [this] { return OfficialRules1.Checked(); };
     box->OwnerMenuItem.onClick = [this](toolkit::TObject* sender) { OfficialRules1Click(sender); };
