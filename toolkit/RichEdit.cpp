@@ -32,7 +32,13 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   // Word wrap at the window's edge.
   Send(EM_SETTARGETDEVICE, 0, 0);
   if (extra.textLimit) Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(extra.textLimit));
-  Send(EM_SETEVENTMASK, 0, extra.changeEvents ? ENM_CHANGE : 0);
+  // The control keeps no undo steps of its own (see the class); the box learns of every change
+  // from its change event.
+  CallDefault(EM_SETUNDOLIMIT, 0, 0);
+  undoSteps_ = extra.undoSteps;
+  undoBytes_ = extra.undoBytes;
+  changeEvents_ = extra.changeEvents;
+  Send(EM_SETEVENTMASK, 0, ENM_CHANGE);
   shown_.clear();
   Remember();
 }
@@ -61,13 +67,7 @@ void TRichEdit::GetText(std::wstring& into) const {
 }
 
 const std::wstring& TRichEdit::Current() {
-  GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
-  if (!shownValid_ || Send(EM_GETMODIFY) != 0 ||
-      static_cast<size_t>(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length))) !=
-          shown_.size()) {
-    GetText(shown_);
-    Remember();
-  }
+  RecordChange();
   return shown_;
 }
 
@@ -90,9 +90,13 @@ void TRichEdit::SetText(std::wstring_view text) {
   // keep the new text aside first.
   std::wstring newText = normalized_;
   shownValid_ = false;
-  Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newText.c_str()));
+  {
+    const FlagScope program(programmatic_);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newText.c_str()));
+  }
   shown_.swap(newText);
   Remember();
+  EmptyUndo();
 }
 
 void TRichEdit::ReplaceText(std::wstring_view text) {
@@ -119,7 +123,10 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   if (visible) Send(WM_SETREDRAW, FALSE);
   CHARRANGE target{from, to};
   Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&target));
-  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
+  {
+    const FlagScope program(programmatic_);
+    Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
+  }
   // The selection moves with the text after the span; inside the span it goes to its start.
   const LONG delta = pieceLength - (to - from);
   auto moved = [&](LONG pos) { return pos >= to ? pos + delta : std::min(pos, from); };
@@ -142,6 +149,7 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
 
   shown_.swap(normalized_);
   Remember();
+  EmptyUndo();
 }
 
 void TRichEdit::InvalidateFrom(LONG position) const {
@@ -160,7 +168,9 @@ void TRichEdit::InvalidateFrom(LONG position) const {
 
 bool TRichEdit::HandleCommand(WORD code) {
   if (code != EN_CHANGE) return false;
-  if (OnChange) OnChange(this);
+  // The history first: the handler may read the box or change it.
+  if (!programmatic_) RecordChange();
+  if (changeEvents_ && OnChange) OnChange(this);
   return true;
 }
 
@@ -178,12 +188,16 @@ bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (wp != VK_ESCAPE) return HandleEditMessage(msg, wp, lp, result);
-      result = 0;  // Escape in a box does nothing
+      if (wp == VK_ESCAPE) {
+        result = 0;  // Escape in a box does nothing
+        return true;
+      }
+      if (HandleEditMessage(msg, wp, lp, result)) return true;
+      if (msg == WM_KEYUP) return false;
+      result = Typed(msg, wp, lp);  // Delete, Backspace
       return true;
     case WM_CHAR:
-      if (wp != 0x1B) return false;
-      result = 0;
+      result = wp == 0x1B ? 0 : Typed(msg, wp, lp);
       return true;
     default:
       return HandleEditMessage(msg, wp, lp, result);

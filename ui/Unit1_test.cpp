@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 #include <richedit.h>
 #include <windows.h>
 
@@ -1033,6 +1034,60 @@ TEST_F(Editing, LongPasteArrivesExactly) {
   Press('Z', {VK_CONTROL});
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TextOf(h_.input), L"");
+}
+
+// The process's private memory, in bytes: its commit charge, which PagefileUsage gives (Wine
+// leaves PrivateUsage, the same figure, at 0).
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// A long day in one window: the same large text pasted (Ctrl+A, Ctrl+V) and deleted (Ctrl+A,
+// Delete) again and again. What the boxes keep for undo is bounded, so the memory the process
+// holds stops growing after the first cycles; and the last clear is still undoable, exactly.
+TEST_F(Editing, PasteAndDeleteCyclesKeepMemoryBounded) {
+  constexpr int kCycles = 20;
+  constexpr int kSettledCycle = 5;
+  // The cycles after the fifth may add no more than this, whatever they hold for undo. (Each
+  // cycle of this text added about 4 MB when every pasted and deleted text was kept.)
+  constexpr size_t kBoundBytes = 16u << 20;
+  std::wstring text, converted;
+  for (int line = 0; text.size() < 60000; ++line) {
+    for (int i = 0; i < 60 + line % 13; ++i) {
+      text += i % 2 ? L'а' : L'ш';
+      converted += i % 2 ? L"a" : L"sh";
+    }
+    text += L"\r\n";
+    converted += L"\r\n";
+  }
+  SetClipboard(text);
+  size_t settled = 0;
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    Press('A', {VK_CONTROL});
+    Press('V', {VK_CONTROL});
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(::GetWindowTextLengthW(h_.output), static_cast<int>(converted.size()));
+    Press('A', {VK_CONTROL});
+    Press(VK_DELETE);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(::GetWindowTextLengthW(h_.input), 0);
+    ASSERT_EQ(::GetWindowTextLengthW(h_.output), 0);
+    if (cycle == kSettledCycle) settled = PrivateBytes();
+  }
+  const size_t last = PrivateBytes();
+  std::printf("private memory after cycle %d: %.1f MB, after cycle %d: %.1f MB\n", kSettledCycle,
+              static_cast<double>(settled) / (1 << 20), kCycles,
+              static_cast<double>(last) / (1 << 20));
+  EXPECT_LT(last, settled + kBoundBytes);
+
+  // Undo brings the last deleted text back whole, and it is converted again.
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(SameText(TextOf(h_.input), text));
+  EXPECT_TRUE(SameText(TextOf(h_.output), converted));
 }
 
 // Formatted text comes in as its plain text, in the box's own font and colour, with no line
