@@ -121,11 +121,9 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   // and paint it.
   const bool visible = IsVisible();
   if (visible) Send(WM_SETREDRAW, FALSE);
-  CHARRANGE target{from, to};
-  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&target));
   {
     const FlagScope program(programmatic_);
-    Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
+    ReplaceRange(from, to, piece_.c_str(), false);
   }
   // The selection moves with the text after the span; inside the span it goes to its start.
   const LONG delta = pieceLength - (to - from);
@@ -152,6 +150,34 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   EmptyUndo();
 }
 
+void TRichEdit::ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges) {
+  // Wine's rich edit takes time growing with the square of the lines it deletes at once (it
+  // joins them one by one, moving every line after each time): 100,000 characters in lines took
+  // it three times as long to delete as to insert. In pieces from the end it is quicker than
+  // inserting. The pieces go unseen and raise no change event; the last one is replaced by
+  // `text` as the one change.
+  constexpr LONG kPiece = 8192;
+  if (to - from > kPiece) {
+    const bool redraw = hideChanges && IsVisible();
+    if (redraw) Send(WM_SETREDRAW, FALSE);
+    {
+      const FlagScope quiet(quiet_);
+      for (; to - from > kPiece; to -= kPiece) {
+        CHARRANGE piece{to - kPiece, to};
+        Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
+        Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+      }
+    }
+    if (redraw) {
+      Send(WM_SETREDRAW, TRUE);
+      ::InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+  }
+  CHARRANGE last{from, to};
+  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&last));
+  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
 void TRichEdit::InvalidateFrom(LONG position) const {
   // From the line before the one holding `position` (a word may move back up to it) down.
   const auto line = static_cast<LONG>(Send(EM_EXLINEFROMCHAR, 0, position));
@@ -168,6 +194,7 @@ void TRichEdit::InvalidateFrom(LONG position) const {
 
 bool TRichEdit::HandleCommand(WORD code) {
   if (code != EN_CHANGE) return false;
+  if (quiet_) return true;  // a piece of a change, which raises its own event at its end
   // The history first: the handler may read the box or change it.
   if (!programmatic_) RecordChange();
   if (changeEvents_ && OnChange) OnChange(this);

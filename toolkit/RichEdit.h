@@ -95,6 +95,9 @@ class TRichEdit : public TControl {
   POINT MenuPointAtCaret() const;
   // Replaces the selection with `text` (CR LF or any other line breaks) as one undoable step.
   void ReplaceSelection(std::wstring_view text);
+  // Replaces [from, to) (box positions) with `text`, a long span in pieces (see the definition),
+  // hidden from view while they go when `hideChanges` (the caller may have hidden them already).
+  void ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges = true);
   // The length of the text as the box counts it (a line break is one character).
   LONG BoxLength() const;
   // The text the box holds, from the copy of the last text the layer put in when the user has
@@ -151,6 +154,7 @@ class TRichEdit : public TControl {
   bool programmatic_ = false;  // the program is putting text in: no step
   bool applying_ = false;      // undo or redo is changing the text: no new step
   bool typing_ = false;        // the control is handling a key
+  bool quiet_ = false;         // a change goes in pieces: no change event until the last
   bool joinable_ = false;      // the newest step was one keystroke's, which the next may join
   std::wstring normalized_;    // scratch: the new text in CR LF form
   std::wstring piece_;         // scratch: the replacement span

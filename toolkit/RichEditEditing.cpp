@@ -52,9 +52,15 @@ void TRichEdit::ReplaceSelection(std::wstring_view text) {
   NormalizeLineBreaks(text, normalized);
   // Whatever the box's limit for typing, what the user pastes comes in whole.
   EnsureLimit(static_cast<size_t>(BoxLength()) + normalized.size());
-  // The change event, from inside EM_REPLACESEL, records the step.
+  CHARRANGE selection{};
+  Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+  // The box's closing paragraph mark may be selected too; it stays.
+  const LONG length = BoxLength();
+  const LONG from = std::clamp(selection.cpMin, 0L, length);
+  const LONG to = selection.cpMax < 0 ? length : std::clamp(selection.cpMax, from, length);
+  // The change event, from inside the replacement, records the step.
   RecordChange();
-  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(normalized.c_str()));
+  ReplaceRange(from, to, normalized.c_str());
   RecordChange();
 }
 
@@ -88,8 +94,7 @@ void TRichEdit::SelectAll() {
 void TRichEdit::Clear() {
   if (BoxLength() == 0) return;
   RecordChange();
-  SelectAll();
-  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+  ReplaceRange(0, BoxLength(), L"");
   RecordChange();
 }
 
@@ -232,11 +237,10 @@ void TRichEdit::ApplyStep(std::deque<UndoStep>& from, std::deque<UndoStep>& to) 
   CHARRANGE range{
       start, static_cast<LONG>(start + BoxPosition(text.substr(step.at), step.insertedLength))};
   EnsureLimit(text.size() - step.insertedLength + step.removed.size());
-  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
   {
-    // The change event comes from inside EM_REPLACESEL; its handler may read the box.
+    // The change event comes from inside the replacement; its handler may read the box.
     const FlagScope applying(applying_);
-    Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(step.removed.c_str()));
+    ReplaceRange(range.cpMin, range.cpMax, step.removed.c_str());
     RecordChange();
   }
   // The caret after what came back, as the user left it.
@@ -351,6 +355,8 @@ bool TRichEdit::HandleEditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         CutSelection();
       } else if ((ctrl && wp == 'V') || (shift && !ctrl && wp == VK_INSERT)) {
         Paste();
+      } else if ((wp == VK_DELETE || wp == VK_BACK) && !shift && HasSelection()) {
+        DeleteSelection();  // in pieces, when long (ReplaceRange)
       } else if (ctrl && !shift && wp == 'Z') {
         Undo();
       } else if (ctrl && !shift && wp == 'Y') {

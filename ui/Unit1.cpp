@@ -97,6 +97,7 @@ void TForm1::Create() {
 
   // Unchecked: the window starts with the classic rules.
   OfficialRules1.Create(*this, kOfficialRulesCommand, L"Rasmiy &imlo (1995)");
+  UpdateRuleHints();
 }
 
 // The window goes before the controls that handle its children's messages.
@@ -112,7 +113,16 @@ void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) {
 
 void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
   OfficialRules1.SetChecked(!OfficialRules1.Checked());
+  UpdateRuleHints();
   BitBtn1Click(Sender);
+}
+
+void TForm1::UpdateRuleHints() {
+  // The official rules keep "w" and write "ц" otherwise: the hints would mislead. Hidden, they
+  // leave every other control where it is.
+  const int show = OfficialRules1.Checked() ? SW_HIDE : SW_SHOW;
+  Label1.Show(show);
+  Label2.Show(show);
 }
 
 // Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an

@@ -45,6 +45,9 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   void FormActivate(toolkit::TObject* Sender);
   // Switches between the classic and the official rules and converts at once.
   void OfficialRules1Click(toolkit::TObject* Sender);
+  // Shows the hints "w - ы" and "c - ц", which tell how the classic rules write those letters,
+  // only while the classic rules are in force. Called wherever the choice of rules changes.
+  void UpdateRuleHints();
 
   // zoriven::ConversionWindow
   void ReadInputText(zoriven::Cp1251Text& text) override;
