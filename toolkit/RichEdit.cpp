@@ -32,9 +32,9 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   // Word wrap at the window's edge.
   Send(EM_SETTARGETDEVICE, 0, 0);
   if (extra.textLimit) Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(extra.textLimit));
-  // The control keeps no undo steps of its own (see the class); the box learns of every change
-  // from its change event.
-  CallDefault(EM_SETUNDOLIMIT, 0, 0);
+  // The box learns of every change from its change event, and empties the control's own undo
+  // steps after each (see the class). Not with an undo limit of 0: Wine's control then loses
+  // about 300 bytes for every line inserted and deleted.
   undoSteps_ = extra.undoSteps;
   undoBytes_ = extra.undoBytes;
   changeEvents_ = extra.changeEvents;

@@ -30,9 +30,9 @@ struct RichEditArgs {
 // Undo and redo are the box's own, not the control's: the control keeps every step's text and
 // layout records with no bound in bytes, and under Wine a day of large pastes and clears filled
 // the heap with them. The box keeps each step as the text it took out and the length of what it
-// put in, found by comparing the text before and after each change; typed characters that follow
-// on from each other are one step. Text the program puts in (SetText, ReplaceText) empties the
-// history, as it does the control's.
+// put in, found by comparing the text before and after each change, and empties the control's
+// record after each change; typed characters that follow on from each other are one step. Text
+// the program puts in (SetText, ReplaceText) empties the history, as it does the control's.
 class TRichEdit : public TControl {
  public:
   void Create(const ControlArgs& args, const RichEditArgs& extra);

@@ -109,6 +109,7 @@ void TRichEdit::Redo() {
 }
 
 void TRichEdit::EmptyUndo() {
+  CallDefault(EM_EMPTYUNDOBUFFER, 0, 0);
   undo_.clear();
   redo_.clear();
   undoHeld_ = 0;
@@ -138,6 +139,8 @@ void TRichEdit::RecordChange() {
     EmptyUndo();
     return;
   }
+  // The control's record of the change is not needed: the step below is the box's own.
+  CallDefault(EM_EMPTYUNDOBUFFER, 0, 0);
   GetText(after_);
   const ChangedSpan span = FindChangedSpan(shown_, after_);
   if (!applying_ && (span.beforeEnd != span.start || span.afterEnd != span.start)) {

@@ -1122,7 +1122,7 @@ TEST_F(Editing, PasteAndDeleteCyclesKeepMemoryBounded) {
   constexpr int kCycles = 20;
   constexpr int kSettledCycle = 5;
   // The cycles after the fifth may add no more than this, whatever they hold for undo. (Each
-  // cycle of this text added about 4 MB when every pasted and deleted text was kept.)
+  // cycle of this text added about 3 MB when every pasted and deleted text was kept.)
   constexpr size_t kBoundBytes = 16u << 20;
   std::wstring text, converted;
   for (int line = 0; text.size() < 60000; ++line) {
