@@ -4,11 +4,13 @@
 // how much private memory the process holds. Built with the Windows build (target soak_bench)
 // and run under Wine from the source root:
 //
-//   tools/wine-session.sh run BUILD/wine-prefix tools/wine-run BUILD/ui/soak_bench.exe [CYCLES
-//   [CHARACTERS]]
+//   tools/wine-session.sh run BUILD/wine-prefix tools/wine-run BUILD/ui/soak_bench.exe \
+//       [CYCLES [CHARACTERS [typing]]]
 //
 // or `cmake --build BUILD --target run_soak_bench`. CYCLES defaults to 50, CHARACTERS to 100,000
-// (Uzbek Cyrillic prose in lines of at most 72 characters, converted to Latin).
+// (Uzbek Cyrillic prose in lines of at most 72 characters, converted to Latin). With a third
+// argument "typing", it also measures typing at the end of one paragraph of 20,000 characters,
+// pasted in before the first cycle and after the last.
 //
 // The time of a paste or a deletion runs from just before the SendInput of its keys to the
 // moment the input box raises its change event ("input") and to the moment its change handler
@@ -106,12 +108,48 @@ Took KeysToOutput(WORD vk, bool ctrl, int expectedLength) {
   }
 }
 
+// Puts `text` on the clipboard (from the window's thread, whose form then owns it).
+void PutOnClipboard(const std::wstring& text) {
+  window.Invoke([&text] {
+    ::OpenClipboard(Form1->Handle());
+    ::EmptyClipboard();
+    const size_t size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(::GlobalLock(block), text.c_str(), size);
+    ::GlobalUnlock(block);
+    ::SetClipboardData(CF_UNICODETEXT, block);
+    ::CloseClipboard();
+  });
+}
+
+// Typing at the end of one paragraph of 20,000 characters, pasted over the input (so whatever
+// the boxes keep for undo stays): the median time of 20 keys to the output, in ms.
+double TypingInAParagraph() {
+  const std::wstring paragraph = zoriven::BenchProse(20000, true, 0);
+  PutOnClipboard(paragraph);
+  ::ResetEvent(changed);
+  if (KeysToOutput('V', true, static_cast<int>(paragraph.size())).output < 0) return -1;
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) {
+    const wchar_t unit = i % 2 ? L'\u0441' : L'\u0430';  // с а
+    LARGE_INTEGER sent;
+    ::QueryPerformanceCounter(&sent);
+    toolkit::testing::Send(
+        {toolkit::testing::UnicodeKey(unit, false), toolkit::testing::UnicodeKey(unit, true)});
+    if (::WaitForSingleObject(changed, kWaitMs) != WAIT_OBJECT_0) return -1;
+    times.push_back(Ms(sent, changedAt));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const size_t characters =
       argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 100000;
+  const bool typing = argc > 3 && std::string(argv[3]) == "typing";
   changed = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   toolkit::testing::WindowThread::Steps steps;
   steps.createForms = CreateForms;
@@ -122,20 +160,15 @@ int main(int argc, char** argv) {
 
   const std::wstring text = zoriven::BenchProse(characters, true, 72);
   const auto length = static_cast<int>(text.size());
-  window.Invoke([&text] {
-    ::OpenClipboard(Form1->Handle());
-    ::EmptyClipboard();
-    const size_t size = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(::GlobalLock(block), text.c_str(), size);
-    ::GlobalUnlock(block);
-    ::SetClipboardData(CF_UNICODETEXT, block);
-    ::CloseClipboard();
-    Form1->RichEdit1.SetFocus();
-  });
+  window.Invoke([] { Form1->RichEdit1.SetFocus(); });
   HWND form = Form1->Handle();
   ::SetForegroundWindow(form);
   toolkit::testing::WaitFor([form] { return ::GetForegroundWindow() == form; }, 5000);
+  if (typing) {
+    std::printf("typing in a paragraph of 20,000 characters, fresh: %.0f ms a key\n",
+                TypingInAParagraph());
+  }
+  PutOnClipboard(text);
 
   std::printf("%zu characters pasted and deleted, %d cycles; private memory at the start %.1f MB\n",
               text.size(), cycles, PrivateMegabytes());
@@ -160,6 +193,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("whole run: %.0f s\n", (::GetTickCount() - start) / 1000.0);
+  if (typing) {
+    std::printf("typing in a paragraph of 20,000 characters, after the cycles: %.0f ms a key\n",
+                TypingInAParagraph());
+  }
 
   window.Invoke([] { Form1->Close(); });
   window.Join();
