@@ -4,13 +4,12 @@
 // how much private memory the process holds. Built with the Windows build (target soak_bench)
 // and run under Wine from the source root:
 //
-//   tools/wine-session.sh run BUILD/wine-prefix tools/wine-run BUILD/ui/soak_bench.exe \
-//       [CYCLES [CHARACTERS [typing]]]
+//   tools/wine-session.sh run BUILD/wine-prefix tools/wine-run BUILD/ui/soak_bench.exe ARGS
 //
-// or `cmake --build BUILD --target run_soak_bench`. CYCLES defaults to 50, CHARACTERS to 100,000
-// (Uzbek Cyrillic prose in lines of at most 72 characters, converted to Latin). With a third
-// argument "typing", it also measures typing at the end of one paragraph of 20,000 characters,
-// pasted in before the first cycle and after the last.
+// with ARGS [CYCLES [CHARACTERS [typing]]], or `cmake --build BUILD --target run_soak_bench`.
+// CYCLES defaults to 50, CHARACTERS to 100,000 (Uzbek Cyrillic prose in lines of at most 72
+// characters, converted to Latin). With "typing", it also measures typing at the end of one
+// paragraph of 20,000 characters, pasted in before the first cycle and after the last.
 //
 // The time of a paste or a deletion runs from just before the SendInput of its keys to the
 // moment the input box raises its change event ("input") and to the moment its change handler
