@@ -150,30 +150,32 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   EmptyUndo();
 }
 
-void TRichEdit::ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges) {
+LONG TRichEdit::ShortenSpan(LONG from, LONG to, bool hideChanges) {
   // Wine's rich edit takes time growing with the square of the lines it deletes at once (it
   // joins them one by one, moving every line after each time): 100,000 characters in lines took
   // it three times as long to delete as to insert. In pieces from the end it is quicker than
-  // inserting. The pieces go unseen and raise no change event; the last one is replaced by
-  // `text` as the one change.
-  constexpr LONG kPiece = 8192;
-  if (to - from > kPiece) {
-    const bool redraw = hideChanges && IsVisible();
-    if (redraw) Send(WM_SETREDRAW, FALSE);
-    {
-      const FlagScope quiet(quiet_);
-      for (; to - from > kPiece; to -= kPiece) {
-        CHARRANGE piece{to - kPiece, to};
-        Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
-        Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-      }
-    }
-    if (redraw) {
-      Send(WM_SETREDRAW, TRUE);
-      ::InvalidateRect(hwnd_, nullptr, TRUE);
+  // inserting. The pieces go unseen and raise no change event.
+  if (to - from <= kDeletePiece) return to;
+  const bool redraw = hideChanges && IsVisible();
+  if (redraw) Send(WM_SETREDRAW, FALSE);
+  {
+    const FlagScope quiet(quiet_);
+    for (; to - from > kDeletePiece; to -= kDeletePiece) {
+      CHARRANGE piece{to - kDeletePiece, to};
+      Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
+      Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
   }
-  CHARRANGE last{from, to};
+  if (redraw) {
+    Send(WM_SETREDRAW, TRUE);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  return to;
+}
+
+void TRichEdit::ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges) {
+  // The last piece is replaced by `text` as the one change, with its change event.
+  CHARRANGE last{from, ShortenSpan(from, to, hideChanges)};
   Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&last));
   Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
 }
@@ -224,7 +226,25 @@ bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = Typed(msg, wp, lp);  // Delete, Backspace
       return true;
     case WM_CHAR:
-      result = wp == 0x1B ? 0 : Typed(msg, wp, lp);
+      if (wp == 0x1B) {
+        result = 0;
+        return true;
+      }
+      if ((wp >= 0x20 || wp == L'\r') && !ReadOnly()) {
+        // A character typed over a long selection: most of it goes in pieces first, and the
+        // character replaces the rest, as one change.
+        CHARRANGE selection{};
+        Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        const LONG length = BoxLength();
+        const LONG from = std::clamp(selection.cpMin, 0L, length);
+        const LONG to = selection.cpMax < 0 ? length : std::clamp(selection.cpMax, from, length);
+        if (to - from > kDeletePiece) {
+          RecordChange();
+          CHARRANGE rest{from, ShortenSpan(from, to, true)};
+          Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&rest));
+        }
+      }
+      result = Typed(msg, wp, lp);
       return true;
     default:
       return HandleEditMessage(msg, wp, lp, result);

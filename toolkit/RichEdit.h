@@ -95,9 +95,13 @@ class TRichEdit : public TControl {
   POINT MenuPointAtCaret() const;
   // Replaces the selection with `text` (CR LF or any other line breaks) as one undoable step.
   void ReplaceSelection(std::wstring_view text);
-  // Replaces [from, to) (box positions) with `text`, a long span in pieces (see the definition),
-  // hidden from view while they go when `hideChanges` (the caller may have hidden them already).
+  // Deletes all but the first kDeletePiece characters of [from, to) (box positions), in pieces
+  // from its end (see the definition), without change events; hidden from view while they go
+  // when `hideChanges` (the caller may have hidden them already). Returns the span's new end.
+  LONG ShortenSpan(LONG from, LONG to, bool hideChanges);
+  // Replaces [from, to) with `text` as one change: a long span shortened first.
   void ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges = true);
+  static constexpr LONG kDeletePiece = 8192;
   // The length of the text as the box counts it (a line break is one character).
   LONG BoxLength() const;
   // The text the box holds, from the copy of the last text the layer put in when the user has

@@ -176,6 +176,27 @@ TEST_F(UndoHistory, DeletingKeyByKeyIsOneStep) {
   ASSERT_TRUE(Shows(L""));
 }
 
+// A long selection goes as one step, by Delete, Backspace or a character typed over it (the box
+// deletes a long span in pieces), and comes back whole.
+TEST_F(UndoHistory, ALongSelectionGoesAsOneStepAndComesBackWhole) {
+  const std::wstring text = Lines(30000, L'd');
+  for (WORD key : {WORD{VK_DELETE}, WORD{VK_BACK}, WORD{0}}) {
+    Paste(text);
+    ASSERT_TRUE(Shows(text));
+    Press('A', {VK_CONTROL});
+    if (key)
+      Press(key);
+    else
+      Type(L"z");
+    ASSERT_TRUE(Shows(key ? L"" : L"z"));
+    Undo();
+    ASSERT_TRUE(Shows(text));
+    Press('A', {VK_CONTROL});
+    Press(VK_DELETE);
+    ASSERT_TRUE(Shows(L""));
+  }
+}
+
 // A new change after Undo drops what could have been redone; EM_EMPTYUNDOBUFFER forgets all.
 TEST_F(UndoHistory, ANewChangeEndsRedoAndEmptyingForgetsAll) {
   Paste(L"abc");
