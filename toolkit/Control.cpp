@@ -104,6 +104,10 @@ LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     return ::DefSubclassProc(hwnd, msg, wp, lp);
   }
   return Guarded([&]() -> LRESULT {
+    // The control with the focus is always in view, when the form scrolls.
+    if (msg == WM_SETFOCUS) {
+      if (auto* form = ObjectOf<TForm>(::GetAncestor(hwnd, GA_ROOT))) form->ScrollIntoView(hwnd);
+    }
     LRESULT result = 0;
     if (self->HandleMessage(msg, wp, lp, result)) return result;
     return ::DefSubclassProc(hwnd, msg, wp, lp);

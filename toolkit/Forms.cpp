@@ -289,6 +289,26 @@ void TForm::ScrollTo(int x, int y) {
   ::SetScrollPos(hwnd_, SB_VERT, y, TRUE);
 }
 
+void TForm::ScrollIntoView(HWND control) {
+  if (!hwnd_ || IsIconic() || !::IsChild(hwnd_, control)) return;
+  RECT rc;
+  ::GetWindowRect(control, &rc);
+  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rc), 2);
+  RECT client;
+  ClientRect(client);
+  const SIZE content = ContentSize();
+  // The scroll position along one axis that shows [low, high) (in the client area as scrolled
+  // now), its start when it is longer than the client area, moving as little as possible.
+  auto along = [](int scroll, LONG low, LONG high, LONG size, LONG contentSize) {
+    LONG shift = high > size ? high - size : 0;
+    if (low - shift < 0) shift = low;  // the start wins
+    return std::clamp<int>(scroll + shift, 0, std::max<int>(0, contentSize - size));
+  };
+  const int x = along(scroll_.x, rc.left, rc.right, client.right, content.cx);
+  const int y = along(scroll_.y, rc.top, rc.bottom, client.bottom, content.cy);
+  if (x != scroll_.x || y != scroll_.y) ScrollTo(x, y);
+}
+
 void TForm::HandleScroll(int bar, WORD request) {
   SCROLLINFO si{};
   si.cbSize = sizeof si;

@@ -73,6 +73,10 @@ class TForm : public TObject, public CWindow {
   }
   // Destroys the window (before the controls of a derived form go away).
   void DestroyHandle();
+  // Scrolls the client area, when the form is smaller than its controls, so that the control
+  // (or, when it does not fit, its top left corner) is in view. Every control calls it when it
+  // gets the focus, so Tab never leaves the focus on a control the user cannot see.
+  void ScrollIntoView(HWND control);
 
   TNotifyEvent OnActivate;
 

@@ -32,7 +32,13 @@ void TRichEdit::Create(const ControlArgs& args, const RichEditArgs& extra) {
   // Word wrap at the window's edge.
   Send(EM_SETTARGETDEVICE, 0, 0);
   if (extra.textLimit) Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(extra.textLimit));
-  Send(EM_SETEVENTMASK, 0, extra.changeEvents ? ENM_CHANGE : 0);
+  // The box learns of every change from its change event, and empties the control's own undo
+  // steps after each (see the class). Not with an undo limit of 0: Wine's control then loses
+  // about 300 bytes for every line inserted and deleted.
+  undoSteps_ = extra.undoSteps;
+  undoBytes_ = extra.undoBytes;
+  changeEvents_ = extra.changeEvents;
+  Send(EM_SETEVENTMASK, 0, ENM_CHANGE);
   shown_.clear();
   Remember();
 }
@@ -61,13 +67,7 @@ void TRichEdit::GetText(std::wstring& into) const {
 }
 
 const std::wstring& TRichEdit::Current() {
-  GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
-  if (!shownValid_ || Send(EM_GETMODIFY) != 0 ||
-      static_cast<size_t>(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length))) !=
-          shown_.size()) {
-    GetText(shown_);
-    Remember();
-  }
+  RecordChange();
   return shown_;
 }
 
@@ -90,9 +90,13 @@ void TRichEdit::SetText(std::wstring_view text) {
   // keep the new text aside first.
   std::wstring newText = normalized_;
   shownValid_ = false;
-  Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newText.c_str()));
+  {
+    const FlagScope program(programmatic_);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newText.c_str()));
+  }
   shown_.swap(newText);
   Remember();
+  EmptyUndo();
 }
 
 void TRichEdit::ReplaceText(std::wstring_view text) {
@@ -117,9 +121,10 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
   // and paint it.
   const bool visible = IsVisible();
   if (visible) Send(WM_SETREDRAW, FALSE);
-  CHARRANGE target{from, to};
-  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&target));
-  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece_.c_str()));
+  {
+    const FlagScope program(programmatic_);
+    ReplaceRange(from, to, piece_.c_str(), false);
+  }
   // The selection moves with the text after the span; inside the span it goes to its start.
   const LONG delta = pieceLength - (to - from);
   auto moved = [&](LONG pos) { return pos >= to ? pos + delta : std::min(pos, from); };
@@ -142,6 +147,37 @@ void TRichEdit::ReplaceText(std::wstring_view text) {
 
   shown_.swap(normalized_);
   Remember();
+  EmptyUndo();
+}
+
+LONG TRichEdit::ShortenSpan(LONG from, LONG to, bool hideChanges) {
+  // Wine's rich edit takes time growing with the square of the lines it deletes at once (it
+  // joins them one by one, moving every line after each time): 100,000 characters in lines took
+  // it three times as long to delete as to insert. In pieces from the end it is quicker than
+  // inserting. The pieces go unseen and raise no change event.
+  if (to - from <= kDeletePiece) return to;
+  const bool redraw = hideChanges && IsVisible();
+  if (redraw) Send(WM_SETREDRAW, FALSE);
+  {
+    const FlagScope quiet(quiet_);
+    for (; to - from > kDeletePiece; to -= kDeletePiece) {
+      CHARRANGE piece{to - kDeletePiece, to};
+      Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
+      Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
+  }
+  if (redraw) {
+    Send(WM_SETREDRAW, TRUE);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  return to;
+}
+
+void TRichEdit::ReplaceRange(LONG from, LONG to, const wchar_t* text, bool hideChanges) {
+  // The last piece is replaced by `text` as the one change, with its change event.
+  CHARRANGE last{from, ShortenSpan(from, to, hideChanges)};
+  Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&last));
+  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
 }
 
 void TRichEdit::InvalidateFrom(LONG position) const {
@@ -160,7 +196,10 @@ void TRichEdit::InvalidateFrom(LONG position) const {
 
 bool TRichEdit::HandleCommand(WORD code) {
   if (code != EN_CHANGE) return false;
-  if (OnChange) OnChange(this);
+  if (quiet_) return true;  // a piece of a change, which raises its own event at its end
+  // The history first: the handler may read the box or change it.
+  if (!programmatic_) RecordChange();
+  if (changeEvents_ && OnChange) OnChange(this);
   return true;
 }
 
@@ -178,12 +217,34 @@ bool TRichEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (wp != VK_ESCAPE) return HandleEditMessage(msg, wp, lp, result);
-      result = 0;  // Escape in a box does nothing
+      if (wp == VK_ESCAPE) {
+        result = 0;  // Escape in a box does nothing
+        return true;
+      }
+      if (HandleEditMessage(msg, wp, lp, result)) return true;
+      if (msg == WM_KEYUP) return false;
+      result = Typed(msg, wp, lp);  // Delete, Backspace
       return true;
     case WM_CHAR:
-      if (wp != 0x1B) return false;
-      result = 0;
+      if (wp == 0x1B) {
+        result = 0;
+        return true;
+      }
+      if ((wp >= 0x20 || wp == L'\r') && !ReadOnly()) {
+        // A character typed over a long selection: most of it goes in pieces first, and the
+        // character replaces the rest, as one change.
+        CHARRANGE selection{};
+        Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        const LONG length = BoxLength();
+        const LONG from = std::clamp(selection.cpMin, 0L, length);
+        const LONG to = selection.cpMax < 0 ? length : std::clamp(selection.cpMax, from, length);
+        if (to - from > kDeletePiece) {
+          RecordChange();
+          CHARRANGE rest{from, ShortenSpan(from, to, true)};
+          Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&rest));
+        }
+      }
+      result = Typed(msg, wp, lp);
       return true;
     default:
       return HandleEditMessage(msg, wp, lp, result);

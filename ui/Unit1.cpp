@@ -150,6 +150,15 @@ void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
 void TForm1::ShowRules(bool official) {
   OfficialRules1.SetChecked(official);
   SetText(official ? kOfficialCaption : kCaption);
+  UpdateRuleHints();
+}
+
+void TForm1::UpdateRuleHints() {
+  // The official rules keep "w" and write "ц" otherwise: the hints would mislead. Hidden, they
+  // leave every other control where it is.
+  const int show = OfficialRules1.Checked() ? SW_HIDE : SW_SHOW;
+  Label1.Show(show);
+  Label2.Show(show);
 }
 
 // Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an

@@ -47,6 +47,9 @@ class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
   // Switches between the classic and the official rules, remembers the choice for the next start
   // and converts at once.
   void OfficialRules1Click(toolkit::TObject* Sender);
+  // Shows the hints "w - ы" and "c - ц", which tell how the classic rules write those letters,
+  // only while the classic rules are in force. Called wherever the choice of rules changes.
+  void UpdateRuleHints();
 
   // zoriven::ConversionWindow
   void ReadInputText(zoriven::Cp1251Text& text) override;

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 #include <richedit.h>
 #include <windows.h>
 
@@ -18,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "Gdi.h"
 #include "official.h"
 #include "testing.h"
 
 using toolkit::Application;
+using toolkit::Utf8;
 using toolkit::testing::ClientBounds;
 using toolkit::testing::ErrorBoxMessage;
 using toolkit::testing::FindErrorBox;
@@ -380,6 +383,52 @@ TEST_F(MainWindow, ResizingMovesNothingAndASmallWindowScrolls) {
   EXPECT_TRUE(same(ClientBounds(h_.exit), exit));
 }
 
+// Whether a control is in view in the form's client area: whole, or, where it is longer than the
+// client area, from its start (its top or left edge).
+::testing::AssertionResult InView(HWND control, HWND form) {
+  RECT rc;
+  ::GetWindowRect(control, &rc);
+  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rc), 2);
+  RECT client;
+  ::GetClientRect(form, &client);
+  auto along = [](LONG low, LONG high, LONG size) {
+    return (low >= 0 && high <= size) || (high - low > size && low == 0);
+  };
+  if (along(rc.left, rc.right, client.right) && along(rc.top, rc.bottom, client.bottom))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the control at " << ::testing::PrintToString(Corners(rc)) << " in a client area of "
+         << client.right << " by " << client.bottom;
+}
+
+// In a window smaller than its controls, the control Tab or Shift+Tab gives the focus to is
+// scrolled into view, so Enter never acts on a button the user cannot see.
+TEST_F(MainWindow, TabInASmallWindowScrollsTheFocusedControlIntoView) {
+  Invoke([this] { ::SetWindowPos(h_.form, nullptr, 0, 0, 300, 250, SWP_NOMOVE | SWP_NOZORDER); });
+  ASSERT_EQ(Focus(), h_.input);
+  const std::vector<HWND> order = {h_.output,          h_.clear,   h_.exit,
+                                   h_.cyrillicToLatin, h_.convert, h_.input};
+  for (int round = 0; round < 2; ++round) {
+    for (HWND expected : order) {
+      Tab(1);
+      ASSERT_EQ(Focus(), expected);
+      EXPECT_TRUE(InView(expected, h_.form)) << "Tab to " << Utf8(TextOf(expected));
+    }
+  }
+  for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+    Tab(-1);
+    ASSERT_EQ(Focus(), *it);
+    EXPECT_TRUE(InView(*it, h_.form)) << "Shift+Tab to " << Utf8(TextOf(*it));
+  }
+  // Enter on the exit button, now in view, closes the window.
+  ASSERT_EQ(Focus(), h_.output);
+  Tab(2);
+  ASSERT_EQ(Focus(), h_.exit);
+  ASSERT_TRUE(InView(h_.exit, h_.form));
+  Press(VK_RETURN);
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 TEST_F(MainWindow, TabCyclesThroughTheControls) {
   const std::vector<HWND> order = {h_.output,          h_.clear,   h_.exit,
                                    h_.cyrillicToLatin, h_.convert, h_.input};
@@ -590,6 +639,28 @@ TEST_F(RulesSwitch, KeyboardSwitchesAndConvertsAtOnce) {
   PressItem();
   EXPECT_FALSE(OfficialChecked());
   EXPECT_TRUE(OutputBecomes(L"Xат йўл"));
+}
+
+// The hints "w - ы" and "c - ц" tell how the classic rules write those letters: they show only
+// while the classic rules are in force, and nothing else moves when they go.
+TEST_F(RulesSwitch, HintLabelsShowOnlyWithTheClassicRules) {
+  const HWND others[] = {h_.input, h_.output, h_.convert,         h_.clear,
+                         h_.exit,  h_.group,  h_.latinToCyrillic, h_.cyrillicToLatin};
+  std::vector<std::vector<LONG>> places;
+  for (HWND control : others) places.push_back(Corners(ClientBounds(control)));
+  auto hintsShown = [this] {
+    return std::vector<bool>{::IsWindowVisible(h_.label1) != FALSE,
+                             ::IsWindowVisible(h_.label2) != FALSE};
+  };
+  EXPECT_EQ(hintsShown(), (std::vector<bool>{true, true}));
+  PressItem();
+  ASSERT_TRUE(OfficialChecked());
+  EXPECT_EQ(hintsShown(), (std::vector<bool>{false, false}));
+  for (size_t i = 0; i < places.size(); ++i)
+    EXPECT_EQ(Corners(ClientBounds(others[i])), places[i]) << Utf8(TextOf(others[i]));
+  PressItem();
+  ASSERT_FALSE(OfficialChecked());
+  EXPECT_EQ(hintsShown(), (std::vector<bool>{true, true}));
 }
 
 // A click on the title bar's icon, then on the item; the open menu shows the check.
@@ -1045,6 +1116,60 @@ TEST_F(Editing, LongPasteArrivesExactly) {
   Press('Z', {VK_CONTROL});
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TextOf(h_.input), L"");
+}
+
+// The process's private memory, in bytes: its commit charge, which PagefileUsage gives (Wine
+// leaves PrivateUsage, the same figure, at 0).
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// A long day in one window: the same large text pasted (Ctrl+A, Ctrl+V) and deleted (Ctrl+A,
+// Delete) again and again. What the boxes keep for undo is bounded, so the memory the process
+// holds stops growing after the first cycles; and the last clear is still undoable, exactly.
+TEST_F(Editing, PasteAndDeleteCyclesKeepMemoryBounded) {
+  constexpr int kCycles = 20;
+  constexpr int kSettledCycle = 5;
+  // The cycles after the fifth may add no more than this, whatever they hold for undo. (Each
+  // cycle of this text added about 3 MB when every pasted and deleted text was kept.)
+  constexpr size_t kBoundBytes = 16u << 20;
+  std::wstring text, converted;
+  for (int line = 0; text.size() < 60000; ++line) {
+    for (int i = 0; i < 60 + line % 13; ++i) {
+      text += i % 2 ? L'а' : L'ш';
+      converted += i % 2 ? L"a" : L"sh";
+    }
+    text += L"\r\n";
+    converted += L"\r\n";
+  }
+  SetClipboard(text);
+  size_t settled = 0;
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    Press('A', {VK_CONTROL});
+    Press('V', {VK_CONTROL});
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(::GetWindowTextLengthW(h_.output), static_cast<int>(converted.size()));
+    Press('A', {VK_CONTROL});
+    Press(VK_DELETE);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(::GetWindowTextLengthW(h_.input), 0);
+    ASSERT_EQ(::GetWindowTextLengthW(h_.output), 0);
+    if (cycle == kSettledCycle) settled = PrivateBytes();
+  }
+  const size_t last = PrivateBytes();
+  std::printf("private memory after cycle %d: %.1f MB, after cycle %d: %.1f MB\n", kSettledCycle,
+              static_cast<double>(settled) / (1 << 20), kCycles,
+              static_cast<double>(last) / (1 << 20));
+  EXPECT_LT(last, settled + kBoundBytes);
+
+  // Undo brings the last deleted text back whole, and it is converted again.
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(SameText(TextOf(h_.input), text));
+  EXPECT_TRUE(SameText(TextOf(h_.output), converted));
 }
 
 // Formatted text comes in as its plain text, in the box's own font and colour, with no line

@@ -1,9 +1,15 @@
-# keystroke_bench: how long a keystroke takes to reach the output box, with the real window.
-# Not a test (it only prints figures); run it by hand:
-#   cmake --build BUILD --target run_keystroke_bench
-# or see the command at the top of keystroke_bench.cpp.
-add_executable(keystroke_bench keystroke_bench.cpp)
-# The program's icon and manifest, so the bench measures the same controls as the program has.
-target_link_libraries(keystroke_bench PRIVATE zoriven_ui zoriven_resources zoriven_sample_text zoriven_testing
-                                              zoriven_warnings)
-zoriven_add_wine_run_target(run_keystroke_bench keystroke_bench)
+# The window's benchmarks. Not tests (they only print figures); run them by hand:
+#   cmake --build BUILD --target run_keystroke_bench   (a keystroke to the output box)
+#   cmake --build BUILD --target run_soak_bench        (50 cycles of pasting and deleting)
+# or see the command at the top of each source.
+add_library(zoriven_bench_text STATIC bench_text.cpp)
+target_link_libraries(zoriven_bench_text PUBLIC zoriven_sample_text PRIVATE zoriven_warnings)
+target_include_directories(zoriven_bench_text PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+foreach(_bench keystroke_bench soak_bench)
+  add_executable(${_bench} ${_bench}.cpp)
+  # The program's icon and manifest, so the bench measures the same controls as the program has.
+  target_link_libraries(${_bench} PRIVATE zoriven_ui zoriven_resources zoriven_bench_text
+                                          zoriven_testing zoriven_warnings psapi)
+  zoriven_add_wine_run_target(run_${_bench} ${_bench})
+endforeach()

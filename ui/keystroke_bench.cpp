@@ -35,11 +35,11 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "sample_text.h"
+#include "bench_text.h"
 #include "testing.h"
-#include "unicode_edge.h"
 
 using toolkit::Application;
+using zoriven::BenchProse;
 
 namespace {
 
@@ -73,36 +73,6 @@ double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
     return static_cast<double>(f.QuadPart);
   }();
   return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
-}
-
-// Uzbek prose of `length` UTF-16 units, from the engine's sample: broken into lines of at most
-// `lineWidth` characters, or one paragraph when `lineWidth` is 0.
-std::wstring Prose(size_t length, bool cyrillic, size_t lineWidth) {
-  const std::string sample = cyrillic ? zoriven::UzbekCyrillicSample(length + 1000)
-                                      : zoriven::UzbekLatinSample(length + 1000);
-  std::wstring words;
-  zoriven::ToUtf16(sample, {}, words);
-  std::replace(words.begin(), words.end(), L'\r', L' ');
-  std::replace(words.begin(), words.end(), L'\n', L' ');
-  std::wstring text;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < words.size() && text.size() < length;) {
-    while (i < words.size() && words[i] == L' ') ++i;
-    const size_t end = std::min(words.find(L' ', i), words.size());
-    const std::wstring_view word(words.data() + i, end - i);
-    if (text.size() > lineStart) {
-      if (lineWidth && text.size() - lineStart + 1 + word.size() > lineWidth) {
-        text += L"\r\n";
-        lineStart = text.size();
-      } else {
-        text += L' ';
-      }
-    }
-    text += word;
-    i = end;
-  }
-  text.resize(length);
-  return text;
 }
 
 struct Case {
@@ -191,16 +161,18 @@ int main(int argc, char** argv) {
   const std::wstring cyrillic = L"\u0430\u0441";  // а с: Latin a s, one letter each way
   const std::wstring latin = L"as";
   const Case cases[] = {
-      {"(a) lines of <=72, Cyrillic->Latin", Prose(32000, true, 72), false, cyrillic, keystrokes},
-      {"(b) lines of <=72, Latin->Cyrillic", Prose(32000, false, 72), true, latin, keystrokes},
-      {"(c) one paragraph, Cyrillic->Latin", Prose(32000, true, 0), false, cyrillic, keystrokes},
-      {"(c) one paragraph of 40,000, Cyrillic->Latin", Prose(40000, true, 0), false, cyrillic,
+      {"(a) lines of <=72, Cyrillic->Latin", BenchProse(32000, true, 72), false, cyrillic,
        keystrokes},
-      {"(d) 100,000 in lines of <=72, Cyrillic->Latin", Prose(100000, true, 72), false, cyrillic,
+      {"(b) lines of <=72, Latin->Cyrillic", BenchProse(32000, false, 72), true, latin, keystrokes},
+      {"(c) one paragraph, Cyrillic->Latin", BenchProse(32000, true, 0), false, cyrillic,
        keystrokes},
-      {"(e) lines of <=72, Cyrillic->Latin, official", Prose(32000, true, 72), false, cyrillic,
+      {"(c) one paragraph of 40,000, Cyrillic->Latin", BenchProse(40000, true, 0), false, cyrillic,
+       keystrokes},
+      {"(d) 100,000 in lines of <=72, Cyrillic->Latin", BenchProse(100000, true, 72), false,
+       cyrillic, keystrokes},
+      {"(e) lines of <=72, Cyrillic->Latin, official", BenchProse(32000, true, 72), false, cyrillic,
        keystrokes, true},
-      {"(f) lines of <=72, Latin->Cyrillic, official", Prose(32000, false, 72), true, latin,
+      {"(f) lines of <=72, Latin->Cyrillic, official", BenchProse(32000, false, 72), true, latin,
        keystrokes, true},
   };
   std::printf("%-48s %6s %5s   %-26s    %s\n", "", "", "", "keystroke -> output text, ms",
