@@ -652,9 +652,10 @@ const Exception* Find(const Table& t, std::string_view key, uint32_t h) {
   return nullptr;
 }
 
-// Whether a Latin word's rules may be cut after `length` characters of its small form: no
-// token of two letters (o', g', sh, ch, ya, yu, ye, yo, a vowel and e, the ts of tsiy and tsio)
-// is cut.
+}  // namespace
+
+// No token of two letters (o', g', sh, ch, ya, yu, ye, yo, a vowel and e, the ts of tsiy and
+// tsio) is cut.
 bool CutsNoToken(std::string_view word, size_t length) {
   if (length >= word.size()) return true;
   const char a = word[length - 1], b = word[length];
@@ -671,6 +672,8 @@ bool CutsNoToken(std::string_view word, size_t length) {
   }
   return true;
 }
+
+namespace {
 
 constexpr size_t kLongestKey = 48;
 
