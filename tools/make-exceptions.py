@@ -24,12 +24,13 @@ alone; the words that do not come back as they should are the exceptions. What a
   the Latin of a word of the Russian list (hunspell-ru) and the rest is made of Uzbek suffixes,
   and the two differ only in ь, ц, э and ё, the Russian word decides those letters for the
   stem and for all its forms alike ("yanvar", "fevral" → январь, февраль; "sikl", "siklda" →
-  цикл, циклда). Latin words of tesseract-ocr-uzb's list with such a stem are taken too.
+  цикл, циклда), but for a final ь, which is not written before a suffix ("yanvarda" →
+  январда). Latin words of tesseract-ocr-uzb's list with such a stem are taken too.
 
 An entry is the shortest beginning (at least four letters) that gives its word and changes no
 word of the lists that the rules alone get right (an entry that would is not made: a longer
-beginning, or the word alone, is taken instead), and never one whose change lies across the end
-of a stem that the rules get right ("qanots" for "қаноц" across "qanot"). A tenth of the
+beginning, or the word alone, is taken instead), and never one that changes the т of a stem that
+the rules get right before a suffix's с ("qanots" for "қаноц" across "qanot" and "-siz"). A tenth of the
 hunspell-uz list (by a hash of the word) is held out for tools/evaluate.py and never enters the
 table, nor does any word whose Latin spelling is one of the held-out words'.
 """
@@ -275,7 +276,8 @@ def main():
         tail = rest[(lat, n)]
         if tail is None:
             continue
-        cyr = spelling + tail
+        # A stem's final ь is not written before a suffix ("январь", "январда").
+        cyr = (spelling[:-1] if tail and spelling.endswith("ь") else spelling) + tail
         if lat in target:
             if plain(target[lat]) == plain(cyr) and target[lat] != cyr:
                 target[lat] = cyr
@@ -314,7 +316,8 @@ def main():
                 return True
         for n in range(MIN_PREFIX, len(prefix)):
             stem = prefix[:n]
-            if stem in right and not value.startswith(target[stem]):
+            if stem in right and stem.endswith("t") and prefix[n] == "s" and \
+                    not value.startswith(target[stem]):
                 return True
         return False
 
