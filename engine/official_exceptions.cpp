@@ -5,7 +5,7 @@
 //   tesseract-ocr-uzb-cyrl 1:4.1.0-2 (Apache-2.0): Uzbek Cyrillic OCR word list
 //   tesseract-ocr-uzb 1:4.1.0-2 (Apache-2.0): Uzbek Latin OCR word list
 //   tesseract-ocr 5.3.0-2 (Apache-2.0): combine_tessdata, dawg2wordlist
-// 1417 entries from 130895 words. Each line: the Latin beginning of words,
+// 1409 entries from 130929 words. Each line: the Latin beginning of words,
 // its Cyrillic spelling, and "=" when the entry stands only for a whole word.
 namespace zoriven::official {
 extern const char kExceptionData[];
@@ -27,16 +27,7 @@ const char kExceptionData[] =
     "aksep\tакцеп\n"
     "aksidens\tакциденц\n"
     "aksion\tакцион\n"
-    "aksiyada\tакцияда\n"
-    "aksiyador\tакциядор\t=\n"
-    "aksiyadorlar\tакциядорлар\t=\n"
-    "aksiyadorlard\tакциядорлард\n"
-    "aksiyadorlarg\tакциядорларг\n"
-    "aksiyadorlarni\tакциядорларни\t=\n"
-    "aksiyag\tакцияг\n"
-    "aksiyal\tакциял\n"
-    "aksiyan\tакциян\n"
-    "aksiyas\tакцияс\n"
+    "aksiya\tакция\n"
     "aksiz\tакциз\n"
     "akvarel\tакварель\t=\n"
     "albatr\tальбатр\n"
@@ -109,7 +100,7 @@ const char kExceptionData[] =
     "auksio\tаукцио\n"
     "auskul\tаускуль\n"
     "aute\tаутэ\n"
-    "aviamodel\tавиамодель\n"
+    "aviamodel\tавиамодель\t=\n"
     "avtomagistral\tавтомагистраль\t=\n"
     "avtomobil\tавтомобиль\t=\n"
     "avtostans\tавтостанц\n"
@@ -192,7 +183,7 @@ const char kExceptionData[] =
     "dalsh\tдальш\n"
     "daltonik\tдальтоник\n"
     "daltoniz\tдальтониз\n"
-    "davat\tдавать\n"
+    "davat\tдавать\t=\n"
     "davlatshoh\tдавлацҳоҳ\t=\n"
     "deduks\tдедукц\n"
     "defits\tдефиц\n"
@@ -375,6 +366,7 @@ const char kExceptionData[] =
     "funksiyasida\tфункциясида\n"
     "funksiyasig\tфункциясиг\n"
     "funksiyasin\tфункциясин\n"
+    "funksiyav\tфункцияв\n"
     "furats\tфурац\n"
     "gallits\tгаллиц\n"
     "gallyuts\tгаллюц\n"
@@ -419,7 +411,7 @@ const char kExceptionData[] =
     "gogol\tгоголь\t=\n"
     "golf\tгольф\t=\n"
     "golm\tгольм\n"
-    "gomindan\tгоминьдан\t=\n"
+    "gomin\tгоминь\n"
     "gorchits\tгорчиц\n"
     "gorizontal\tгоризонталь\t=\n"
     "gork\tгорьк\n"

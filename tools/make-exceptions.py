@@ -58,7 +58,7 @@ PACKAGES = [("hunspell-uz", "GPL-2+", "Uzbek Cyrillic word forms by Mashrab Kuva
 
 # Uzbek suffixes that may follow a Russian stem: plural, possessive, case and a few more.
 SUFFIXES = re.compile(
-    r"^(lar)?(imiz|ingiz|im|ing|i|si|lari)?(ni|ning|ga|ka|qa|da|dan|dagi|dagi|gacha|day|dek|"
+    r"^(dor|chi|xona|shunos|viy)?(lik)?(lar)?(imiz|ingiz|im|ing|i|si|lari)?(ni|ning|ga|ka|qa|da|dan|dagi|dagi|gacha|day|dek|"
     r"cha|li|lik|siz|chi|mi|ham)?(ning|ni|ga|da|dan|dagi)?$")
 
 
