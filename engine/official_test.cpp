@@ -252,6 +252,45 @@ TEST(ToCyrillicAddresses, InvalidUtf8BeforeAnAddress) {
   }
 }
 
+// The exception table changes no word that the rules alone get right: native words with a
+// stem's t before a suffix's s, and ties between two spellings go to the rules' result.
+INSTANTIATE_TEST_SUITE_P(TableSpoilsNoWord, ToCyrillic,
+                         ::testing::Values(Case{"ishlatsak", "ишлатсак"},
+                                           Case{"qanotsiz", "қанотсиз"},
+                                           Case{"ehtiyotsizlikda", "эҳтиётсизликда"},
+                                           Case{"deyarli", "деярли"}, Case{"yodlamoq", "ёдламоқ"},
+                                           Case{"pensiya", "пенсия"}));
+
+// Loanwords spelt as the Russian word list spells their stem, the stem and its forms alike; a
+// stem's final ь is not written before a suffix.
+INSTANTIATE_TEST_SUITE_P(
+    LoanwordStems, ToCyrillic,
+    ::testing::Values(Case{"kalkulyator", "калькулятор"}, Case{"kalkulyatorni", "калькуляторни"},
+                      Case{"sikl", "цикл"}, Case{"siklda", "циклда"}, Case{"filtr", "фильтр"},
+                      Case{"konsert", "концерт"}, Case{"opsiya", "опция"}, Case{"bulyon", "бульон"},
+                      Case{"mototsikl", "мотоцикл"}, Case{"aksiyadorlik", "акциядорлик"}));
+
+// The months are spelt as one family: the stem with ь where Russian has it, without it before
+// a suffix.
+TEST(ToCyrillicExceptions, MonthsAreOneFamily) {
+  const std::pair<const char*, const char*> months[] = {
+      {"yanvar", "январь"},   {"fevral", "февраль"}, {"mart", "март"},
+      {"aprel", "апрель"},    {"may", "май"},        {"iyun", "июнь"},
+      {"iyul", "июль"},       {"avgust", "август"},  {"sentyabr", "сентябрь"},
+      {"oktyabr", "октябрь"}, {"noyabr", "ноябрь"},  {"dekabr", "декабрь"}};
+  for (const auto& [latin, cyrillic] : months) {
+    std::string stem = cyrillic;
+    if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, "ь") == 0) stem.resize(stem.size() - 2);
+    EXPECT_EQ(Convert(LatinToCyrillic, latin), cyrillic);
+    for (const char* suffix : {"da", "dan", "ga", "ning", "gacha"}) {
+      const std::string word = std::string(latin) + suffix;
+      const std::string converted = Convert(LatinToCyrillic, word);
+      EXPECT_EQ(converted.compare(0, stem.size(), stem), 0) << word << " " << converted;
+      EXPECT_EQ(converted.find("ь"), std::string::npos) << word << " " << converted;
+    }
+  }
+}
+
 // A mixed-case word is not an exception's word: the rules alone convert it.
 TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
   EXPECT_EQ(Convert(LatinToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
