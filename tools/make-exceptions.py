@@ -21,8 +21,10 @@ alone; the words that do not come back as they should are the exceptions. What a
 - a ц where the letters before it with т make a word of the lists is a stem's т and a suffix's
   с ("ишлацак" for "ишлатсак"): the rules' тс is kept;
 - Uzbek Cyrillic spells Russian loanwords as Russian does, so where a word's Latin begins with
-  the Latin of a word of the Russian list (hunspell-ru) and the rest is made of Uzbek suffixes,
-  and the two differ only in ь, ц, э and ё, the Russian word decides those letters for the
+  the Latin of a word of the Russian list (hunspell-ru; no infinitive; five letters or more for
+  its ь)
+  and the rest is made of Uzbek suffixes, the two differ only in ь, ц, э and ё, and the word is
+  not an Uzbek word that the rules get right with suffixes ("tilda", тилда, not тильда), the Russian word decides those letters for the
   stem and for all its forms alike ("yanvar", "fevral" → январь, февраль; "sikl", "siklda" →
   цикл, циклда), but for a final ь, which is not written before a suffix ("yanvarda" →
   январда). Latin words of tesseract-ocr-uzb's list with such a stem are taken too.
@@ -56,10 +58,20 @@ PACKAGES = [("hunspell-uz", "GPL-2+", "Uzbek Cyrillic word forms by Mashrab Kuva
             ("tesseract-ocr-uzb", "Apache-2.0", "Uzbek Latin OCR word list"),
             ("tesseract-ocr", "Apache-2.0", "combine_tessdata, dawg2wordlist")]
 
-# Uzbek suffixes that may follow a Russian stem: plural, possessive, case and a few more.
-SUFFIXES = re.compile(
-    r"^(dor|chi|xona|shunos|viy)?(lik)?(lar)?(imiz|ingiz|im|ing|i|si|lari)?(ni|ning|ga|ka|qa|da|dan|dagi|dagi|gacha|day|dek|"
-    r"cha|li|lik|siz|chi|mi|ham)?(ning|ni|ga|da|dan|dagi)?$")
+# Uzbek suffixes that may follow a Russian stem: plural, possessive, case and a few more; and
+# the same after a verb's negation, for native words.
+SUFFIX_PATTERN = (
+    r"(dor|chi|xona|shunos|viy)?(lik)?(lar)?(imiz|ingiz|im|ing|i|si|lari)?(ni|ning|ga|ka|qa|da|"
+    r"dan|dagi|gacha|day|dek|cha|li|lik|siz|chi|mi|ham)?(ning|ni|ga|da|dan|dagi)?$")
+SUFFIXES = re.compile("^" + SUFFIX_PATTERN)
+NATIVE = re.compile("^(ma|may|mas)?" + SUFFIX_PATTERN)
+
+
+# Russian infinitives, never a loanword's stem (калить would be "kalit", a key).
+VERB = re.compile(r"(ть|ться|ти|тись|чь|чься)$")
+# A Russian stem of four letters whose ь the rules lack is too often an Uzbek word (тиш, тишь):
+# a stem's ь is taken from five letters on, its ц and э from four.
+MIN_SOFT_STEM = 5
 
 
 def is_cyrillic_word(w):
@@ -100,7 +112,7 @@ def latin_words():
     words = set()
     for token in tesseract_list(UZB_LATN):
         w = apostrophes(token).lower()
-        if len(w) >= MIN_PREFIX and re.fullmatch(r"[a-z']+", w) and "w" not in w and \
+        if len(w) >= 2 and re.fullmatch(r"[a-z']+", w) and "w" not in w and \
                 re.search(r"c(?!h)", w) is None:
             words.add(w)
     return sorted(words)
@@ -127,7 +139,7 @@ def hunspell_words(path=HUNSPELL):
 def russian_words():
     """The small words of hunspell-ru's list (stems: Uzbek adds its suffixes to them)."""
     return [w for w in dic_words(RUSSIAN, lower=False)
-            if w == w.lower() and len(w) >= MIN_PREFIX and "ъ" not in w]
+            if w == w.lower() and len(w) >= MIN_PREFIX and "ъ" not in w and not VERB.search(w)]
 
 
 def clean(words):
@@ -237,8 +249,9 @@ def main():
         else:
             target[lat] = (hand or group)[0]
         # The machine-written list knows nothing of ь, э and ц.
-        if not hand and plain(target[lat]) == plain(rule[lat]):
+        if not hand and (plain(target[lat]) == plain(rule[lat]) or "ц" in target[lat]):
             target[lat] = rule[lat]
+    hand_latin = {lat for w, lat in zip(words, latin) if w in by_hand}
     known = set(words)
     for lat, cyr in list(target.items()):
         for k, c in enumerate(cyr):
@@ -255,18 +268,31 @@ def main():
     for r, lat in zip(russian, russian_latin):
         if re.fullmatch(r"[a-z']+", lat):
             by_russian.setdefault(lat, set()).add(r)
-    uzbek_latin = [w for w in latin_words() if w not in held_latin and w not in target]
+    latin_list = latin_words()
+    uzbek_latin = [w for w in latin_list
+                   if len(w) >= MIN_PREFIX and w not in held_latin and w not in target]
     candidates = sorted(set(target) | set(uzbek_latin))
+    # Uzbek words: those the rules get right, and those of the Latin list.
+    uzbek = {lat for lat in target if rule[lat] == target[lat]} | set(latin_list)
+
+    def native(lat, n):
+        """Whether lat is an Uzbek word shorter than n letters and suffixes ("til"+"da")."""
+        return any(lat[:k] in uzbek and NATIVE.match(lat[k:]) for k in range(2, n))
+
     stems = {}
     for lat in candidates:
         for n in range(len(lat), MIN_PREFIX - 1, -1):
             stem = lat[:n]
             if stem in by_russian and SUFFIXES.match(lat[n:]):
+                if native(lat, n):
+                    break
                 group = by_russian[stem]
                 r = russian_back[stem]
                 if r in group or len(group) > 1:
                     break  # the rules' own spelling, or no telling which
                 spelling = next(iter(group))
+                if n < MIN_SOFT_STEM and "ь" in spelling:
+                    break
                 if plain(spelling) == plain(r):
                     stems[lat] = (n, spelling)
                 break
@@ -280,6 +306,8 @@ def main():
         cyr = (spelling[:-1] if tail and spelling.endswith("ь") else spelling) + tail
         if lat in target:
             if plain(target[lat]) == plain(cyr) and target[lat] != cyr:
+                if os.environ.get("DEBUG_RU"):
+                    print("RU", lat, target[lat], cyr, lat in hand_latin, n, file=log)
                 target[lat] = cyr
                 russian_made += 1
         else:
