@@ -303,7 +303,8 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
   switch (lower) {
     case 'o':
     case 'g':
-      if (IsApostrophe(next) && !IsElision(w, n, i + 1, c)) {
+      // (A small o' or g' is never an elision.)
+      if (IsApostrophe(next) && !(capital && IsElision(w, n, i + 1, c))) {
         PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
         used = 2;
       } else {
@@ -366,14 +367,11 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
 // (another character, an apostrophe, or a small letter a to z), for the tokens that depend on
 // nothing else: the UTF-8 bytes (at most four), their number, and how many characters it takes;
 // `special` for the others (an apostrophe, ye, yo, ts), which are converted one by one.
-// `elidable` marks o' and g', which are an elision instead when a capital follows the apostrophe
-// (then converted one by one too).
 struct alignas(8) PairToken {
   char bytes[4];
   unsigned char size;
   unsigned char used;
   bool special;
-  bool elidable;
 };
 constexpr int kNarrowApostrophe = 0x80;
 constexpr int kNextClasses = 28;  // 0 another character, 1 an apostrophe, 2 to 27 a to z
@@ -411,10 +409,12 @@ struct PairTable {
         const char32_t c = r < 26 ? 'a' + r : 'A' + (r - 26);
         const char32_t lower = c | 0x20;
         const char32_t next = k == 0 ? U' ' : k == 1 ? U'\'' : U'a' + (k - 2);
-        // ye, yo and ts depend on more than the next character, and so do the letters c and w (a
-        // word with them is not Uzbek Latin), and a vowel before e (э, whose case is the e's).
+        // ye, yo and ts depend on more than the next character, and so do a vowel before e
+        // (э, whose case is the e's), O' and G' (an elision before a capital), and c and w (a
+        // word with them is not Uzbek Latin).
         if ((lower == 'y' && (next == 'e' || next == 'o')) || (lower == 't' && next == 's') ||
-            (IsLatinVowel(lower) && next == 'e') || lower == 'w' || (lower == 'c' && next != 'h')) {
+            (IsLatinVowel(lower) && next == 'e') || ((c == 'O' || c == 'G') && next == '\'') ||
+            lower == 'w' || (lower == 'c' && next != 'h')) {
           continue;
         }
         const char32_t pair[2] = {c, next};
@@ -425,7 +425,6 @@ struct PairTable {
         if (t.size > 4) continue;
         std::memcpy(t.bytes, buffer, t.size);
         t.special = false;
-        t.elidable = (lower == 'o' || lower == 'g') && next == '\'';
       }
     }
   }
@@ -451,8 +450,7 @@ size_t LatinToCyrillicRules(const Char* w, size_t n, char32_t before, bool end, 
       const char32_t next = i + 1 < n ? static_cast<char32_t>(w[i + 1]) : 0;
       const int nextClass = next < 0x80 ? kPairs.nextClass[next] : IsApostrophe(next) ? 1 : 0;
       const PairToken& t = kPairs.tokens[kPairs.row[c]][nextClass];
-      if ((!t.special || taken) &&
-          !(t.elidable && !taken && i + 2 < n && IsUpper(static_cast<char32_t>(w[i + 2])))) {
+      if (!t.special || taken) {
         std::memcpy(out, t.bytes, 4);  // the space holds four bytes past any token
         out += taken ? 0 : t.size;
         taken = !taken && t.used == 2;
@@ -504,13 +502,6 @@ size_t LatinToCyrillicAsciiWord(const unsigned char* p, size_t avail, char*& res
       std::memcpy(out, t.bytes, 4);
       out += t.size * live;
       taken = live & (t.used - 1u);
-      if ((t.elidable & live) != 0 && i + 2 < avail &&
-          static_cast<unsigned>(p[i + 2] - 'A') < 26u) {
-        out -= t.size;  // o' or g' before a capital: perhaps an elision
-        char* o = out;
-        taken = LatinToCyrillicToken(p, avail, i, 0, o) - 1;
-        out = o;
-      }
     }
     ++i;
   }
@@ -903,12 +894,6 @@ size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
       std::memcpy(out, t.bytes, 4);
       out += t.size * live;
       taken = live & (t.used - 1u);
-      if ((t.elidable & live) != 0 && static_cast<unsigned>(word.bytes[i + 2] - 'A') < 26u) {
-        out -= t.size;  // o' or g' before a capital: perhaps an elision
-        char* o = out;
-        taken = LatinToCyrillicToken(word.chars, n, i, 0, o) - 1;
-        out = o;
-      }
     }
   }
   if (foreign) {
