@@ -16,14 +16,14 @@ alone; the words that do not come back as they should are the exceptions. What a
 
 - where several words share one Latin spelling, the hand-written ones (hunspell-uz) decide if
   there are any: the rules' own result when it is one of them, else the first;
-- the tesseract list was written by machine from Latin text (no ь, е for э, ц for every "ts"),
-  so its words count only for what they can know;
-- a ц where the letters before it with т make a word of the lists is a stem's т and a suffix's
-  с ("ишлацак" for "ишлатсак"): the rules' тс is kept;
+- the tesseract list was written by machine from Latin text (no ь, е for э, ц for every "ts",
+  ь or ъ before е as it came), so its words count only for what they can know;
+- a ц where the letters before it with т make a word of the lists of four letters or more is a
+  stem's т and a suffix's с ("ишлацак" for "ишлатсак"): the rules' тс is kept;
 - Uzbek Cyrillic spells Russian loanwords as Russian does, so where a word's Latin begins with
   the Latin of a word of the Russian list (hunspell-ru; no infinitive; five letters or more for
   its ь)
-  and the rest is made of Uzbek suffixes, the two differ only in ь, ц, э and ё, and the word is
+  and the rest is made of Uzbek suffixes, the two differ only in ь, ъ, ц, э and ё, and the word is
   not an Uzbek word that the rules get right with suffixes ("tilda", тилда, not тильда), the Russian word decides those letters for the
   stem and for all its forms alike ("yanvar", "fevral" → январь, февраль; "sikl", "siklda" →
   цикл, циклда), but for a final ь, which is not written before a suffix ("yanvarda" →
@@ -139,7 +139,7 @@ def hunspell_words(path=HUNSPELL):
 def russian_words():
     """The small words of hunspell-ru's list (stems: Uzbek adds its suffixes to them)."""
     return [w for w in dic_words(RUSSIAN, lower=False)
-            if w == w.lower() and len(w) >= MIN_PREFIX and "ъ" not in w and not VERB.search(w)]
+            if w == w.lower() and len(w) >= MIN_PREFIX and not VERB.search(w)]
 
 
 def clean(words):
@@ -177,10 +177,10 @@ def rests(tool, pairs):
 
 
 def plain(cyr):
-    """A Cyrillic word without what the Latin cannot tell: ь, ц against с and тс, э against е."""
-    cyr = cyr.replace("ьо", "ё").replace("ь", "").replace("ц", "с").replace("тс", "с")
-    cyr = cyr.replace("э", "е")
-    return cyr.replace("ъ", "")
+    """A Cyrillic word without what the Latin cannot tell: ь and ъ before е, ь, ц against с and
+    тс, э against е."""
+    cyr = cyr.replace("ьо", "ё").replace("ъе", "е").replace("ь", "").replace("ц", "с")
+    return cyr.replace("тс", "с").replace("э", "е")
 
 
 def table_text(entries):
@@ -252,10 +252,16 @@ def main():
         if not hand and (plain(target[lat]) == plain(rule[lat]) or "ц" in target[lat]):
             target[lat] = rule[lat]
     hand_latin = {lat for w, lat in zip(words, latin) if w in by_hand}
+    # The words whose spelling counts letter for letter: the hand-written ones and those of the
+    # Russian stems; the others only for what the machine-written list can know.
+    exact = set(hand_latin)
+
+    def same(lat, cyr):
+        return cyr == target[lat] if lat in exact else plain(cyr) == plain(target[lat])
     known = set(words)
     for lat, cyr in list(target.items()):
         for k, c in enumerate(cyr):
-            if c == "ц" and k >= 1 and cyr[:k] + "т" in known and \
+            if c == "ц" and k >= 3 and cyr[:k] + "т" in known and \
                     rule[lat].startswith(cyr[:k] + "тс"):
                 target[lat] = rule[lat]
                 break
@@ -291,7 +297,7 @@ def main():
                 if r in group or len(group) > 1:
                     break  # the rules' own spelling, or no telling which
                 spelling = next(iter(group))
-                if n < MIN_SOFT_STEM and "ь" in spelling:
+                if n < MIN_SOFT_STEM and ("ь" in spelling or "ъ" in spelling):
                     break
                 if plain(spelling) == plain(r):
                     stems[lat] = (n, spelling)
@@ -309,10 +315,12 @@ def main():
                 if os.environ.get("DEBUG_RU"):
                     print("RU", lat, target[lat], cyr, lat in hand_latin, n, file=log)
                 target[lat] = cyr
+                exact.add(lat)
                 russian_made += 1
         else:
             rule[lat] = None
             target[lat] = cyr
+            exact.add(lat)
             russian_made += 1
     missing = [lat for lat in target if rule.get(lat) is None]
     for lat, cyr in zip(missing, convert(tool, "cyrillic", missing)):
@@ -320,6 +328,10 @@ def main():
     print(f"{russian_made} spellings from Russian stems", file=log)
 
     lats = sorted(target)
+    if os.environ.get("DEBUG_WORD"):
+        for lat in os.environ["DEBUG_WORD"].split(","):
+            print("DEBUG", lat, target.get(lat), rule.get(lat), by_latin.get(lat), lat in held_latin,
+                  file=log)
     failing = [lat for lat in lats if rule[lat] != target[lat]]
     right = {lat for lat in lats if rule[lat] == target[lat]}
     # Every beginning of every word, as the engine converts the rest after an entry for it.
@@ -340,7 +352,9 @@ def main():
         hi = bisect.bisect_left(lats, prefix + "\uffff")
         for other in lats[lo:hi]:
             tail = rest.get((other, len(prefix)))
-            if tail is not None and other in right and value + tail != target[other]:
+            if tail is not None and other in right and not same(other, value + tail):
+                if prefix in os.environ.get("DEBUG_WORD", "").split(","):
+                    print("SPOILS", prefix, value, other, target[other], value + tail, file=log)
                 return True
         for n in range(MIN_PREFIX, len(prefix)):
             stem = prefix[:n]
@@ -357,6 +371,9 @@ def main():
             value = value_for(prefix, lat)
             if value is None:
                 continue
+            # A stem's final ь is not written before a suffix: such an entry is the word alone.
+            if value.endswith("ь") and length < len(lat):
+                continue
             if prefix in entries:
                 if entries[prefix][0] == value and not entries[prefix][1]:
                     chosen = (prefix, value)
@@ -366,7 +383,7 @@ def main():
                 chosen = (prefix, value)
                 break
         if chosen:
-            entries[chosen[0]] = (chosen[1], False)
+            entries[chosen[0]] = (chosen[1], chosen[1].endswith("ь"))
         else:
             entries[lat] = (target[lat], True)
 
@@ -378,7 +395,7 @@ def main():
             f.write(table_text(entries))
         got = convert(tool, "cyrillic", lats, f.name)
         os.unlink(f.name)
-        wrong = [(lat, target[lat]) for lat, g in zip(lats, got) if g != target[lat]]
+        wrong = [(lat, target[lat]) for lat, g in zip(lats, got) if not same(lat, g)]
         spoilt = sum(1 for lat, _ in wrong if lat in right)
         print(f"{len(entries)} entries, {len(wrong)} words of the lists still wrong "
               f"({spoilt} that the rules get right)", file=log)
