@@ -254,12 +254,14 @@ TEST(ToCyrillicAddresses, InvalidUtf8BeforeAnAddress) {
 
 // The exception table changes no word that the rules alone get right: native words with a
 // stem's t before a suffix's s, and ties between two spellings go to the rules' result.
-INSTANTIATE_TEST_SUITE_P(TableSpoilsNoWord, ToCyrillic,
-                         ::testing::Values(Case{"ishlatsak", "ишлатсак"},
-                                           Case{"qanotsiz", "қанотсиз"},
-                                           Case{"ehtiyotsizlikda", "эҳтиётсизликда"},
-                                           Case{"deyarli", "деярли"}, Case{"yodlamoq", "ёдламоқ"},
-                                           Case{"pensiya", "пенсия"}));
+INSTANTIATE_TEST_SUITE_P(
+    TableSpoilsNoWord, ToCyrillic,
+    ::testing::Values(Case{"ishlatsak", "ишлатсак"}, Case{"qanotsiz", "қанотсиз"},
+                      Case{"ehtiyotsizlikda", "эҳтиётсизликда"}, Case{"deyarli", "деярли"},
+                      Case{"yodlamoq", "ёдламоқ"}, Case{"pensiya", "пенсия"},
+                      // native words that a Russian word also spells
+                      Case{"tish", "тиш"}, Case{"alma", "алма"}, Case{"kalit", "калит"},
+                      Case{"tilda", "тилда"}, Case{"kelmasidan", "келмасидан"}));
 
 // Loanwords spelt as the Russian word list spells their stem, the stem and its forms alike; a
 // stem's final ь is not written before a suffix.
@@ -268,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"kalkulyator", "калькулятор"}, Case{"kalkulyatorni", "калькуляторни"},
                       Case{"sikl", "цикл"}, Case{"siklda", "циклда"}, Case{"filtr", "фильтр"},
                       Case{"konsert", "концерт"}, Case{"opsiya", "опция"}, Case{"bulyon", "бульон"},
-                      Case{"mototsikl", "мотоцикл"}, Case{"aksiyadorlik", "акциядорлик"}));
+                      Case{"mototsikl", "мотоцикл"}, Case{"aksiyadorlik", "акциядорлик"},
+                      Case{"sotsialistik", "социалистик"}, Case{"syezd", "съезд"},
+                      Case{"subyekt", "субъект"}, Case{"film", "фильм"},
+                      Case{"filmlar", "фильмлар"}));
 
 // The months are spelt as one family: the stem with ь where Russian has it, without it before
 // a suffix.
