@@ -31,8 +31,10 @@ alone; the words that do not come back as they should are the exceptions. What a
 
 An entry is the shortest beginning (at least four letters) that gives its word and changes no
 word of the lists that the rules alone get right (an entry that would is not made: a longer
-beginning, or the word alone, is taken instead), and never one that changes the т of a stem that
-the rules get right before a suffix's с ("qanots" for "қаноц" across "qanot" and "-siz"). A tenth of the
+beginning, or the word alone, is taken instead; a machine-written word is changed only if in a
+letter it can know), never one that changes the т of a stem that the rules get right before a
+suffix's с ("qanots" for "қаноц" across "qanot" and "-siz"), and an entry that ends in a stem's
+ь stands only for the word itself. A tenth of the
 hunspell-uz list (by a hash of the word) is held out for tools/evaluate.py and never enters the
 table, nor does any word whose Latin spelling is one of the held-out words'.
 """
@@ -312,8 +314,6 @@ def main():
         cyr = (spelling[:-1] if tail and spelling.endswith("ь") else spelling) + tail
         if lat in target:
             if plain(target[lat]) == plain(cyr) and target[lat] != cyr:
-                if os.environ.get("DEBUG_RU"):
-                    print("RU", lat, target[lat], cyr, lat in hand_latin, n, file=log)
                 target[lat] = cyr
                 exact.add(lat)
                 russian_made += 1
@@ -328,10 +328,6 @@ def main():
     print(f"{russian_made} spellings from Russian stems", file=log)
 
     lats = sorted(target)
-    if os.environ.get("DEBUG_WORD"):
-        for lat in os.environ["DEBUG_WORD"].split(","):
-            print("DEBUG", lat, target.get(lat), rule.get(lat), by_latin.get(lat), lat in held_latin,
-                  file=log)
     failing = [lat for lat in lats if rule[lat] != target[lat]]
     right = {lat for lat in lats if rule[lat] == target[lat]}
     # Every beginning of every word, as the engine converts the rest after an entry for it.
@@ -353,8 +349,6 @@ def main():
         for other in lats[lo:hi]:
             tail = rest.get((other, len(prefix)))
             if tail is not None and other in right and not same(other, value + tail):
-                if prefix in os.environ.get("DEBUG_WORD", "").split(","):
-                    print("SPOILS", prefix, value, other, target[other], value + tail, file=log)
                 return True
         for n in range(MIN_PREFIX, len(prefix)):
             stem = prefix[:n]
