@@ -238,9 +238,6 @@ inline bool IsAsciiWordByte(unsigned char b) {
   return b < 0x80 && (IsLetter(b) || b == '\'' || b == '`');
 }
 
-// One token of Latin to Cyrillic at w[i] (a letter and what it takes after it, or an
-// apostrophe): writes its Cyrillic and returns how many characters it took. Reads w[i - 2] to
-// w[i + 3] where they lie within w[0, n), `before` for w[-1].
 // Whether the letter c, followed by `next`, is one that Uzbek Latin does not write: w, or c
 // outside ch. A word with one (Windows, Microsoft) is left as it is.
 inline bool IsForeignLetter(char32_t c, char32_t next) {
@@ -268,6 +265,9 @@ bool IsElision(const Char* w, size_t n, size_t i, char32_t letterBefore) {
   return i + 2 < n && IsLetter(w[i + 2]) && !IsUpper(w[i + 2]);
 }
 
+// One token of Latin to Cyrillic at w[i] (a letter and what it takes after it, or an
+// apostrophe): writes its Cyrillic and returns how many characters it took. Reads w[i - 2] to
+// w[i + 3] where they lie within w[0, n), `before` for w[-1].
 template <class Char>
 size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, char*& out) {
   const char32_t c = w[i];
