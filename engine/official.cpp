@@ -72,6 +72,110 @@ class WordCutter {
   bool cut_ = false;     // part of the word has gone out already
 };
 
+// Web and e-mail addresses are not words of the language: Latin to Cyrillic leaves them as
+// they are. An address lies in a run of printable ASCII characters (0x21 to 0x7E) no longer than
+// kLongestRun, and goes from its start to the run's end: a scheme of letters and "://"
+// ("https://kun.uz/news?id=5"); "www." in either case where no letter, digit, dot or hyphen is
+// before it and a letter or digit follows; or an e-mail address, letters, digits and . _ % + -
+// before "@", a letter or digit after it and later a dot followed by a letter or digit.
+constexpr size_t kLongestRun = 256;
+
+inline bool IsRunChar(char32_t c) { return c - 0x21 < 0x5E; }
+inline bool IsAsciiLetter(char32_t c) { return c < 0x80 && IsLetter(c); }
+inline bool IsAsciiAlnum(char32_t c) { return IsAsciiLetter(c) || c - '0' < 10; }
+inline bool IsMailLocal(char32_t c) {
+  return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+
+// The next character that may be part of an address's sign ("@", ":", "w", "W") at or after
+// `from` in p[0, n), or n.
+template <class Unit>
+struct AddressMarks {
+  const Unit* p;
+  size_t n;
+  size_t Next(size_t from) {
+    for (; from < n; ++from) {
+      const char32_t c = p[from];
+      if (c == '@' || c == ':' || c == 'w' || c == 'W') break;
+    }
+    return from;
+  }
+};
+
+// In UTF-8, each sign is looked for with memchr, and found once.
+template <>
+struct AddressMarks<unsigned char> {
+  const unsigned char* p;
+  size_t n;
+  size_t found[4] = {};
+  bool known[4] = {};
+  size_t Next(size_t from) {
+    static constexpr unsigned char kMarks[4] = {'@', ':', 'w', 'W'};
+    size_t first = n;
+    for (int k = 0; k < 4; ++k) {
+      if (!known[k] || found[k] < from) {
+        const void* at = std::memchr(p + from, kMarks[k], n - from);
+        found[k] =
+            at != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(at) - p) : n;
+        known[k] = true;
+      }
+      first = found[k] < first ? found[k] : first;
+    }
+    return first;
+  }
+};
+
+// Whether p[a, b) begins with a domain: letters, digits, dots and hyphens with a dot followed by
+// a letter or digit, and a letter or digit first.
+template <class Unit>
+bool IsDomain(const Unit* p, size_t a, size_t b) {
+  if (a >= b || !IsAsciiAlnum(p[a])) return false;
+  for (size_t k = a + 1; k + 1 < b && (IsAsciiAlnum(p[k]) || p[k] == '.' || p[k] == '-'); ++k) {
+    if (p[k] == '.' && IsAsciiAlnum(p[k + 1])) return true;
+  }
+  return false;
+}
+
+// The first address in p[from, n), where p[from] begins a run or is not in one and runs that
+// p[n - 1] is in end at n: returns its start and sets `end`, or returns n.
+template <class Unit>
+size_t FindAddress(const Unit* p, size_t n, size_t from, AddressMarks<Unit>& marks, size_t& end) {
+  size_t runStart = 0, runEnd = 0;  // the run of the last mark
+  for (size_t m = marks.Next(from); m < n; m = marks.Next(m + 1)) {
+    if (m >= runEnd) {
+      runStart = m;
+      while (runStart > from && IsRunChar(p[runStart - 1]) && m - runStart <= kLongestRun) {
+        --runStart;
+      }
+      runEnd = m;
+      while (runEnd < n && IsRunChar(p[runEnd])) ++runEnd;
+    }
+    if (runEnd - runStart > kLongestRun) {
+      m = runEnd - 1;  // a run this long holds no address
+      continue;
+    }
+    size_t start = m;
+    const char32_t c = p[m];
+    if (c == ':') {
+      if (m + 2 >= runEnd || p[m + 1] != '/' || p[m + 2] != '/') continue;
+      while (start > runStart && IsAsciiLetter(p[start - 1])) --start;
+    } else if (c == '@') {
+      while (start > runStart && IsMailLocal(p[start - 1])) --start;
+      if (!IsDomain(p, m + 1, runEnd)) continue;
+    } else {
+      const bool www = m + 4 < runEnd && (p[m + 1] | 0x20) == 'w' && (p[m + 2] | 0x20) == 'w' &&
+                       p[m + 3] == '.' && IsAsciiAlnum(p[m + 4]);
+      const bool apart =
+          m == runStart || !(IsAsciiAlnum(p[m - 1]) || p[m - 1] == '.' || p[m - 1] == '-');
+      if (!www || !apart) continue;
+    }
+    if (c != 'w' && c != 'W' && start == m) continue;  // no scheme, no name before "@"
+    end = runEnd;
+    return start;
+  }
+  return n;
+}
+
 // Bytes that are ASCII characters other than letters.
 struct ByteClasses {
   bool nonLetter[256] = {};
@@ -94,24 +198,16 @@ struct OfficialStream::State {
   uint64_t offset = 0;  // text offset of the first byte not yet decoded (pending bytes included)
   uint64_t errorOffset = 0;
   bool failed = false;
+  // Latin to Cyrillic: the run of printable ASCII at the end of the text so far, held back until
+  // it is complete (it may be an address), unless it is longer than kLongestRun (longRun).
+  std::string run;
+  bool longRun = false;
 };
 
-OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
-    : state_(new State(direction, apostrophe)) {}
-OfficialStream::~OfficialStream() = default;
+namespace {
 
-bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
-  State& s = *state_;
-  if (s.failed) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  const size_t used = out.size();
-  out.resize(used + official::kOutputPerByte * n + official::kWordOutput);
-  char* w = &out[used];
-  const auto done = [&](bool ok) {
-    out.resize(static_cast<size_t>(w - out.data()));
-    return ok;
-  };
+// Converts p[0, n), which goes on where the text so far ends, into the space at w.
+bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*& w) {
   size_t i = 0;
   // A sequence that the previous piece began.
   while (s.pendingSize > 0 && i < n) {
@@ -121,7 +217,7 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
     if (r < 0) {
       s.errorOffset = s.offset;
       s.failed = true;
-      return done(false);
+      return false;
     }
     if (r > 0) {
       s.words.Push(ch, w);
@@ -172,23 +268,129 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
     if (r < 0) {
       s.errorOffset = base + i;
       s.failed = true;
-      return done(false);
+      return false;
     }
     if (r == 0) {
       s.offset = base + i;
       std::memcpy(s.pending, p + i, n - i);
       s.pendingSize = n - i;
-      return done(true);
+      return true;
     }
     s.words.Push(ch, w);
     i += static_cast<size_t>(r);
   }
   s.offset = base + i;
-  return done(true);
+  return true;
+}
+
+// Converts p[0, n), whose runs of printable ASCII are complete (p[0] begins one or is not in
+// one), leaving the addresses in it as they are.
+bool FeedRuns(OfficialStream::State& s, const unsigned char* p, size_t n, char*& w) {
+  AddressMarks<unsigned char> marks{p, n};
+  size_t done = 0;
+  for (;;) {
+    size_t end = n;
+    const size_t start = FindAddress(p, n, done, marks, end);
+    if (!FeedText(s, p + done, start - done, w)) return false;
+    if (start == n) return true;
+    if (s.pendingSize > 0) {
+      // An unfinished sequence before the address's ASCII.
+      s.errorOffset = s.offset;
+      s.failed = true;
+      return false;
+    }
+    s.words.EndWord(w);
+    std::memcpy(w, p + start, end - start);
+    w += end - start;
+    s.offset += end - start;
+    done = end;
+  }
+}
+
+// Latin to Cyrillic: the runs of printable ASCII that may be addresses are held back until they
+// are complete, so that a text gives the same in pieces cut anywhere.
+bool FeedLatin(OfficialStream::State& s, const unsigned char* p, size_t n, char*& w) {
+  size_t i = 0;
+  while (i < n) {
+    if (s.longRun) {
+      // The rest of a run too long to be an address goes as it comes.
+      size_t k = i;
+      while (k < n && IsRunChar(p[k])) ++k;
+      if (!FeedText(s, p + i, k - i, w)) return false;
+      if (k < n) s.longRun = false;
+      i = k;
+      continue;
+    }
+    if (!s.run.empty()) {
+      // The run held back from before: complete, too long, or still going on.
+      size_t k = i;
+      while (k < n && IsRunChar(p[k]) && s.run.size() + (k - i) <= kLongestRun) ++k;
+      if (s.run.size() + (k - i) > kLongestRun) {
+        const bool ok =
+            FeedText(s, reinterpret_cast<const unsigned char*>(s.run.data()), s.run.size(), w);
+        s.run.clear();
+        if (!ok) return false;
+        s.longRun = true;
+        continue;
+      }
+      s.run.append(reinterpret_cast<const char*>(p + i), k - i);
+      i = k;
+      if (k == n) return true;
+      std::string run;
+      run.swap(s.run);
+      if (!FeedRuns(s, reinterpret_cast<const unsigned char*>(run.data()), run.size(), w)) {
+        return false;
+      }
+      continue;
+    }
+    // Everything up to the last run of the piece is complete.
+    size_t j = n;
+    while (j > i && IsRunChar(p[j - 1])) --j;
+    if (!FeedRuns(s, p + i, j - i, w)) return false;
+    if (n - j > kLongestRun) {
+      if (!FeedText(s, p + j, n - j, w)) return false;
+      s.longRun = true;
+    } else {
+      s.run.assign(reinterpret_cast<const char*>(p + j), n - j);
+    }
+    i = n;
+  }
+  return true;
+}
+
+}  // namespace
+
+OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
+    : state_(new State(direction, apostrophe)) {}
+OfficialStream::~OfficialStream() = default;
+
+bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
+  State& s = *state_;
+  if (s.failed) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  const size_t used = out.size();
+  out.resize(used + official::kOutputPerByte * (n + s.run.size()) + official::kWordOutput);
+  char* w = &out[used];
+  const bool ok = IsCyrillicToLatin(s.direction) ? FeedText(s, p, n, w) : FeedLatin(s, p, n, w);
+  out.resize(static_cast<size_t>(w - out.data()));
+  return ok;
 }
 
 bool OfficialStream::Finish(std::string& out) {
   State& s = *state_;
+  if (!s.failed && !s.run.empty()) {
+    // The text's last run is complete.
+    const size_t used = out.size();
+    out.resize(used + official::kOutputPerByte * s.run.size() + official::kWordOutput);
+    char* w = &out[used];
+    std::string run;
+    run.swap(s.run);
+    FeedRuns(s, reinterpret_cast<const unsigned char*>(run.data()), run.size(), w);
+    out.resize(static_cast<size_t>(w - out.data()));
+  }
+  s.run.clear();
+  s.longRun = false;
   const bool complete = !s.failed && s.pendingSize == 0;
   if (s.failed) {
     s.words.Clear();
@@ -218,7 +420,17 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
   // Each UTF-16 unit is at most three bytes of UTF-8.
   std::string utf8(official::kOutputPerByte * 3 * in.size() + official::kWordOutput, '\0');
   char* w = utf8.data();
-  for (size_t i = 0; i < in.size(); ++i) words.Push(Utf16At(in.data(), in.size(), i), w);
+  AddressMarks<Unit> marks{in.data(), in.size()};
+  for (size_t i = 0; i < in.size();) {
+    size_t end = in.size();
+    // Latin to Cyrillic leaves addresses as they are.
+    const size_t start =
+        IsCyrillicToLatin(direction) ? in.size() : FindAddress(in.data(), in.size(), i, marks, end);
+    for (; i < start; ++i) words.Push(Utf16At(in.data(), in.size(), i), w);
+    if (start == in.size()) break;
+    words.EndWord(w);
+    for (; i < end; ++i) *w++ = static_cast<char>(in[i]);
+  }
   words.EndWord(w);
   utf8.resize(static_cast<size_t>(w - utf8.data()));
   // Every UTF-16 unit comes from at least one byte of UTF-8.

@@ -41,8 +41,10 @@ class OfficialStream {
   // Offset from the start of the text of the invalid sequence's first byte.
   uint64_t ErrorOffset() const;
 
- private:
+  // What the stream holds between pieces (defined with the conversion).
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 

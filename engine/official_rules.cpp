@@ -190,6 +190,8 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
         break;
       }
       case kSoft:
+        // ьо is "yo" (бульон: bulyon); elsewhere ь is not written.
+        if (i + 1 < n && ToLower(w[i + 1]) == kO) PutLatin("y", capital, allCaps, out);
         break;
       case kHard: {
         // Not written after ў (мўъжиза: moʻjiza) nor before е ё ю я, whose y already parts
@@ -236,6 +238,33 @@ inline bool IsAsciiWordByte(unsigned char b) {
   return b < 0x80 && (IsLetter(b) || b == '\'' || b == '`');
 }
 
+// Whether the letter c, followed by `next`, is one that Uzbek Latin does not write: w, or c
+// outside ch. A word with one (Windows, Microsoft) is left as it is.
+inline bool IsForeignLetter(char32_t c, char32_t next) {
+  const char32_t lower = c | 0x20;
+  return lower == 'w' || (lower == 'c' && (next | 0x20) != 'h');
+}
+template <class Char>
+bool IsForeignWord(const Char* w, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    if (w[k] < 0x80 && IsForeignLetter(w[k], k + 1 < n ? static_cast<char32_t>(w[k + 1]) : 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the apostrophe w[i], after the letter `letterBefore`, is an elision before a
+// capitalised name ("d'Artanyan", "O'Neil"): a capital follows it, and either a small letter
+// comes before it or a small letter follows that capital. In a word in capitals ("O'ZBEKISTON",
+// "MA'NO") it is ʻ or the hard sign as anywhere else.
+template <class Char>
+bool IsElision(const Char* w, size_t n, size_t i, char32_t letterBefore) {
+  if (i + 1 >= n || !IsUpper(w[i + 1])) return false;
+  if (!IsUpper(letterBefore)) return true;
+  return i + 2 < n && IsLetter(w[i + 2]) && !IsUpper(w[i + 2]);
+}
+
 // One token of Latin to Cyrillic at w[i] (a letter and what it takes after it, or an
 // apostrophe): writes its Cyrillic and returns how many characters it took. Reads w[i - 2] to
 // w[i + 3] where they lie within w[0, n), `before` for w[-1].
@@ -250,21 +279,32 @@ size_t LatinToCyrillicToken(const Char* w, size_t n, size_t i, char32_t before, 
     // After the apostrophe of o' or g' a second one is the hard sign ("mo''jiza").
     const bool afterOg =
         IsApostrophe(prev) && i >= 2 && (ToLower(w[i - 2]) == 'o' || ToLower(w[i - 2]) == 'g');
+    const char32_t letterBefore = afterOg ? w[i - 2] : prev;
     // (After the word, in a byte run that goes on past it, comes no letter either.)
-    if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || !IsLetter(w[i + 1])) {
-      out = PutUtf8(c, out);  // a quotation mark
+    if (prev == 0 || (IsApostrophe(prev) && !afterOg) || i + 1 == n || !IsLetter(w[i + 1]) ||
+        IsElision(w, n, i, letterBefore)) {
+      out = PutUtf8(c, out);  // a quotation mark or an elision
     } else if (!(ToLower(prev) == 's' && next == 'h')) {
       // Between letters: the hard sign (s'h only keeps s and h apart).
-      const char32_t letterBefore = afterOg ? w[i - 2] : prev;
       PutCyrillic(kHard, IsUpper(letterBefore) && IsUpper(w[i + 1]), out);
     }
     return 1;
+  }
+  // e right after a vowel is э: the official Latin writes the е that follows a vowel as "ye",
+  // so a bare e there can only be э ("poeziya", "maestro", "siluet").
+  if (next == 'e' && IsLatinVowel(lower)) {
+    char32_t own = FixedCyrillic(lower);
+    if (lower == 'e') own = (i > 0 ? w[i - 1] : before) == 0 ? kEh : kE;
+    PutCyrillic(own, capital, out);
+    PutCyrillic(kEh, IsUpper(w[i + 1]), out);
+    return 2;
   }
   size_t used = 1;
   switch (lower) {
     case 'o':
     case 'g':
-      if (IsApostrophe(next)) {
+      // (A small o' or g' is never an elision.)
+      if (IsApostrophe(next) && !(capital && IsElision(w, n, i + 1, c))) {
         PutCyrillic(lower == 'o' ? kShortU : kGhe, capital, out);
         used = 2;
       } else {
@@ -369,7 +409,12 @@ struct PairTable {
         const char32_t c = r < 26 ? 'a' + r : 'A' + (r - 26);
         const char32_t lower = c | 0x20;
         const char32_t next = k == 0 ? U' ' : k == 1 ? U'\'' : U'a' + (k - 2);
-        if ((lower == 'y' && (next == 'e' || next == 'o')) || (lower == 't' && next == 's')) {
+        // ye, yo and ts depend on more than the next character, and so do a vowel before e
+        // (э, whose case is the e's), O' and G' (an elision before a capital), and c and w (a
+        // word with them is not Uzbek Latin).
+        if ((lower == 'y' && (next == 'e' || next == 'o')) || (lower == 't' && next == 's') ||
+            (IsLatinVowel(lower) && next == 'e') || ((c == 'O' || c == 'G') && next == '\'') ||
+            lower == 'w' || (lower == 'c' && next != 'h')) {
           continue;
         }
         const char32_t pair[2] = {c, next};
@@ -443,11 +488,13 @@ size_t LatinToCyrillicAsciiWord(const unsigned char* p, size_t avail, char*& res
   }
   // Arithmetic rather than branches on `taken`: whether a token takes two characters is
   // anyone's guess.
+  bool foreign = false;
   while (i < avail && kPairs.wordByte[p[i]]) {
     const unsigned char next = i + 1 < avail ? p[i + 1] : 0;
     const PairToken& t = kPairs.tokens[kPairs.row[p[i]]][kPairs.nextClass[next]];
     const unsigned live = 1 - taken;
     if ((t.special & live) != 0) {
+      foreign |= IsForeignLetter(p[i], next);
       char* o = out;
       taken = LatinToCyrillicToken(p, avail, i, 0, o) - 1;
       out = o;
@@ -457,6 +504,10 @@ size_t LatinToCyrillicAsciiWord(const unsigned char* p, size_t avail, char*& res
       taken = live & (t.used - 1u);
     }
     ++i;
+  }
+  if (foreign) {
+    std::memcpy(result, p, i);  // not Uzbek Latin: the word stays as it is
+    out = result + i;
   }
   result = out;
   return i + taken;
@@ -592,13 +643,16 @@ const Exception* Find(const Table& t, std::string_view key, uint32_t h) {
   return nullptr;
 }
 
-// Whether a Latin word's rules may be cut after `length` characters of its small form: no
-// token of two letters (o', g', sh, ch, ya, yu, ye, yo, the ts of tsiy and tsio) is cut.
+}  // namespace
+
+// No token of two letters (o', g', sh, ch, ya, yu, ye, yo, a vowel and e, the ts of tsiy and
+// tsio) is cut.
 bool CutsNoToken(std::string_view word, size_t length) {
   if (length >= word.size()) return true;
   const char a = word[length - 1], b = word[length];
   if ((a == 'o' || a == 'g') && b == '\'') return false;
   if ((a == 's' || a == 'c') && b == 'h') return false;
+  if (b == 'e' && IsLatinVowel(static_cast<unsigned char>(a))) return false;
   if (a == 't' && b == 's' && length + 2 < word.size() && word[length + 1] == 'i' &&
       (word[length + 2] == 'y' || word[length + 2] == 'o')) {
     return false;
@@ -609,6 +663,8 @@ bool CutsNoToken(std::string_view word, size_t length) {
   }
   return true;
 }
+
+namespace {
 
 constexpr size_t kLongestKey = 48;
 
@@ -695,7 +751,13 @@ size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w,
 
 void ConvertWord(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
                  char*& out) {
-  if (!IsCyrillicToLatin(direction) && LatinToCyrillicException(w, n, out)) return;
+  if (!IsCyrillicToLatin(direction)) {
+    if (IsForeignWord(w, n)) {
+      for (size_t k = 0; k < n; ++k) out = PutUtf8(w[k], out);  // not Uzbek Latin
+      return;
+    }
+    if (LatinToCyrillicException(w, n, out)) return;
+  }
   ConvertRules(direction, apostrophe, w, n, 0, true, out);
 }
 
@@ -803,7 +865,10 @@ size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
     const uint32_t slot = StartSlot(bit);
     maybeException = ((exceptions.starts[slot / 64] >> (slot % 64)) & 1) != 0;
   }
-  if (maybeException && LatinToCyrillicException(word.chars, n, result)) return length;
+  if (maybeException && !IsForeignWord(word.chars, n) &&
+      LatinToCyrillicException(word.chars, n, result)) {
+    return length;
+  }
   // LatinToCyrillicRules(word.chars, n, 0, true, ...) through the byte tables.
   // (As in LatinToCyrillicAsciiWord.)
   char* out = result;
@@ -815,11 +880,13 @@ size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
     out = o;
     i = 1;
   }
+  bool foreign = false;
   for (; i < n; ++i) {
     const PairToken& t =
         kPairs.tokens[kPairs.row[word.bytes[i]]][kPairs.narrowNextClass[word.bytes[i + 1]]];
     const unsigned live = 1 - taken;
     if ((t.special & live) != 0) {
+      foreign |= IsForeignLetter(word.bytes[i], word.bytes[i + 1]);
       char* o = out;
       taken = LatinToCyrillicToken(word.chars, n, i, 0, o) - 1;
       out = o;
@@ -828,6 +895,10 @@ size_t LatinWord(const unsigned char* p, size_t avail, char*& result) {
       out += t.size * live;
       taken = live & (t.used - 1u);
     }
+  }
+  if (foreign) {
+    std::memcpy(result, p, length);  // not Uzbek Latin: the word stays as it is
+    out = result + length;
   }
   result = out;
   return length;

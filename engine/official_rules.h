@@ -78,6 +78,10 @@ size_t ConvertLatinWord(const unsigned char* p, size_t avail, char*& out);
 // first word is not such).
 size_t ConvertLatinWords(const unsigned char* p, size_t avail, char*& out);
 
+// Whether the exception table may stand for the first `length` characters of the small Latin
+// word `word`, the rules converting the rest: no token of two letters is cut there.
+bool CutsNoToken(std::string_view word, size_t length);
+
 // One entry of the exception table: a word's beginning in Latin letters (small, the apostrophe
 // written "'"), its Cyrillic spelling, and whether it stands only for the whole word.
 struct Exception {

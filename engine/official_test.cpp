@@ -65,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(OtherText, ToLatin,
                                            Case{"«китоб»", "«kitob»"}, Case{"😀 ер", "😀 yer"},
                                            Case{"", ""}, Case{"\r\nер\n", "\r\nyer\n"}));
 
+// ьо is "yo": the soft sign parts the sounds as y does (a Russian loanword's ьо, never a native
+// word's).
+INSTANTIATE_TEST_SUITE_P(SoftSignBeforeO, ToLatin,
+                         ::testing::Values(Case{"бульон", "bulyon"}, Case{"павильон", "pavilyon"},
+                                           Case{"шампиньон", "shampinyon"},
+                                           Case{"БУЛЬОН", "BULYON"}, Case{"Бульонда", "Bulyonda"},
+                                           // ь elsewhere is still not written
+                                           Case{"рубль", "rubl"}, Case{"фильм", "film"}));
+
 TEST(ToLatinApostrophe, AsciiWritesOneApostropheForBoth) {
   EXPECT_EQ(Convert(CyrillicToLatin, "Ўзбекистон ғалаба маъно Исҳоқ", Apostrophe::kAscii),
             "O'zbekiston g'alaba ma'no Is'hoq");
@@ -118,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Capitals, ToCyrillic,
 
 INSTANTIATE_TEST_SUITE_P(OtherText, ToCyrillic,
                          ::testing::Values(Case{"Привет, dunyo!", "Привет, дунё!"},
-                                           Case{"2024-yil", "2024-йил"}, Case{"Windows", "Wиндоwс"},
-                                           Case{"😀 non", "😀 нон"}, Case{"", ""}));
+                                           Case{"2024-yil", "2024-йил"}, Case{"😀 non", "😀 нон"},
+                                           Case{"", ""}));
 
 // What no rule can know comes from the exception table, also with suffixes and capitals.
 INSTANTIATE_TEST_SUITE_P(SoftSign, ToCyrillic,
@@ -150,6 +159,142 @@ INSTANTIATE_TEST_SUITE_P(Loanwords, ToCyrillic,
 INSTANTIATE_TEST_SUITE_P(Eh, ToCyrillic,
                          ::testing::Values(Case{"aeroport", "аэропорт"}, Case{"duet", "дуэт"},
                                            Case{"teleekran", "телеэкран"}));
+
+// e right after a vowel is э: the official Latin writes the е that follows a vowel as "ye",
+// which the native words keep.
+INSTANTIATE_TEST_SUITE_P(EAfterVowel, ToCyrillic,
+                         ::testing::Values(Case{"poeziya", "поэзия"}, Case{"siluet", "силуэт"},
+                                           Case{"maestro", "маэстро"}, Case{"Poeziya", "Поэзия"},
+                                           Case{"POEZIYA", "ПОЭЗИЯ"}, Case{"poEziya", "поЭзия"},
+                                           Case{"ee", "ээ"}, Case{"ishonch'e", "ишончъе"},
+                                           // ye after a vowel stays е
+                                           Case{"poyezd", "поезд"}, Case{"qayer", "қаер"},
+                                           Case{"oyeq", "оеқ"}, Case{"Poyezd", "Поезд"}));
+
+// An apostrophe before a capitalised name is an elision and stays; in a word in capitals it
+// is ʻ or the hard sign as elsewhere.
+INSTANTIATE_TEST_SUITE_P(Elision, ToCyrillic,
+                         ::testing::Values(Case{"d'Artanyan", "д'Артанян"},
+                                           Case{"O'Neil", "О'Неил"}, Case{"O‘Neil", "О‘Неил"},
+                                           Case{"l'Oreal", "л'Ореал"},
+                                           Case{"O'ZBEKISTON", "ЎЗБЕКИСТОН"},
+                                           Case{"G'ALABA", "ҒАЛАБА"}, Case{"MA'NO", "МАЪНО"},
+                                           Case{"O'zbekiston", "Ўзбекистон"},
+                                           Case{"MO''JIZA", "МЎЪЖИЗА"}, Case{"O'Z", "ЎЗ"}));
+
+// A word with w, or with c outside ch, is not Uzbek Latin and stays as it is, and so do web and
+// e-mail addresses; the text around them converts.
+INSTANTIATE_TEST_SUITE_P(
+    NotUzbek, ToCyrillic,
+    ::testing::Values(
+        Case{"Windows", "Windows"}, Case{"Microsoft Word", "Microsoft Word"},
+        Case{"Chicago", "Chicago"}, Case{"c", "c"}, Case{"Facebook'da", "Facebook'da"},
+        Case{"chempion", "чемпион"}, Case{"CHOY", "ЧОЙ"},
+        Case{"https://kun.uz/news?id=5", "https://kun.uz/news?id=5"},
+        Case{"info@gov.uz", "info@gov.uz"},
+        Case{"Sayt: www.gov.uz, pochta: ali.vali@mail.uz.",
+             "Сайт: www.gov.uz, почта: ali.vali@mail.uz."},
+        Case{"(https://kun.uz)", "(https://kun.uz)"},
+        Case{"«https://kun.uz» sayti", "«https://kun.uz» сайти"},
+        Case{"manzil:https://x.uz", "манзил:https://x.uz"},
+        Case{"salomhttps://x.uz", "salomhttps://x.uz"}, Case{"қишлоқinfo@x.uz", "қишлоқinfo@x.uz"},
+        // not addresses
+        Case{"soat 9:30 da", "соат 9:30 да"}, Case{"@kun_uz", "@кун_уз"}, Case{"a@b", "а@б"},
+        Case{"kun.uz", "кун.уз"}, Case{"sinfwww.uz", "sinfwww.уз"}));
+
+// A run of more than 256 printable ASCII characters is not taken for an address.
+TEST(ToCyrillicAddresses, LongRunIsConverted) {
+  std::string longRun = "https://kun.uz/";
+  while (longRun.size() <= 256) longRun += "a";
+  EXPECT_EQ(Convert(LatinToCyrillic, longRun).substr(0, 10), "ҳттпс");
+  EXPECT_EQ(Convert(LatinToCyrillic, "https://kun.uz/" + std::string(241, 'a')),
+            "https://kun.uz/" + std::string(241, 'a'));
+}
+
+// Addresses in pieces cut anywhere give the whole text's output, and one fed in pieces is held
+// back only until its run ends.
+TEST(ToCyrillicAddresses, PiecesGiveTheWholeText) {
+  const std::string text =
+      "Sayt: https://kun.uz/news?id=5 va info@gov.uz, www.kun.uz; qishloq 9:30 «e@x.uz» "
+      "d'Artanyan Windows poeziya \xD0\x9E'zbek";
+  std::mt19937 random(3);
+  const std::string whole = Convert(LatinToCyrillic, text);
+  for (int round = 0; round < 200; ++round) {
+    OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = std::uniform_int_distribution<size_t>(0, 12)(random);
+      ASSERT_TRUE(stream.Feed(std::string_view(text).substr(at, n), out));
+      at += n;
+    }
+    ASSERT_TRUE(stream.Finish(out));
+    ASSERT_EQ(out, whole);
+  }
+  OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+  std::string out;
+  ASSERT_TRUE(stream.Feed("info@gov", out));
+  EXPECT_EQ(out, "");
+  ASSERT_TRUE(stream.Feed(".uz salom", out));
+  EXPECT_EQ(out, "info@gov.uz ");
+}
+
+// An unfinished UTF-8 sequence before an address is reported where it begins, whole or in pieces.
+TEST(ToCyrillicAddresses, InvalidUtf8BeforeAnAddress) {
+  const std::string text = "ab \xD0info@gov.uz x";
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+    std::string out;
+    bool ok = stream.Feed(text.substr(0, cut), out);
+    if (ok) ok = stream.Feed(text.substr(cut), out);
+    if (ok) ok = stream.Finish(out);
+    EXPECT_FALSE(ok) << cut;
+    EXPECT_EQ(stream.ErrorOffset(), 3u) << cut;
+  }
+}
+
+// The exception table changes no word that the rules alone get right: native words with a
+// stem's t before a suffix's s, and ties between two spellings go to the rules' result.
+INSTANTIATE_TEST_SUITE_P(
+    TableSpoilsNoWord, ToCyrillic,
+    ::testing::Values(Case{"ishlatsak", "ишлатсак"}, Case{"qanotsiz", "қанотсиз"},
+                      Case{"ehtiyotsizlikda", "эҳтиётсизликда"}, Case{"deyarli", "деярли"},
+                      Case{"yodlamoq", "ёдламоқ"}, Case{"pensiya", "пенсия"},
+                      // native words that a Russian word also spells
+                      Case{"tish", "тиш"}, Case{"alma", "алма"}, Case{"kalit", "калит"},
+                      Case{"tilda", "тилда"}, Case{"kelmasidan", "келмасидан"}));
+
+// Loanwords spelt as the Russian word list spells their stem, the stem and its forms alike; a
+// stem's final ь is not written before a suffix.
+INSTANTIATE_TEST_SUITE_P(
+    LoanwordStems, ToCyrillic,
+    ::testing::Values(Case{"kalkulyator", "калькулятор"}, Case{"kalkulyatorni", "калькуляторни"},
+                      Case{"sikl", "цикл"}, Case{"siklda", "циклда"}, Case{"filtr", "фильтр"},
+                      Case{"konsert", "концерт"}, Case{"opsiya", "опция"}, Case{"bulyon", "бульон"},
+                      Case{"mototsikl", "мотоцикл"}, Case{"aksiyadorlik", "акциядорлик"},
+                      Case{"sotsialistik", "социалистик"}, Case{"syezd", "съезд"},
+                      Case{"subyekt", "субъект"}, Case{"film", "фильм"},
+                      Case{"filmlar", "фильмлар"}));
+
+// The months are spelt as one family: the stem with ь where Russian has it, without it before
+// a suffix.
+TEST(ToCyrillicExceptions, MonthsAreOneFamily) {
+  const std::pair<const char*, const char*> months[] = {
+      {"yanvar", "январь"},   {"fevral", "февраль"}, {"mart", "март"},
+      {"aprel", "апрель"},    {"may", "май"},        {"iyun", "июнь"},
+      {"iyul", "июль"},       {"avgust", "август"},  {"sentyabr", "сентябрь"},
+      {"oktyabr", "октябрь"}, {"noyabr", "ноябрь"},  {"dekabr", "декабрь"}};
+  for (const auto& [latin, cyrillic] : months) {
+    std::string stem = cyrillic;
+    if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, "ь") == 0) stem.resize(stem.size() - 2);
+    EXPECT_EQ(Convert(LatinToCyrillic, latin), cyrillic);
+    for (const char* suffix : {"da", "dan", "ga", "ning", "gacha"}) {
+      const std::string word = std::string(latin) + suffix;
+      const std::string converted = Convert(LatinToCyrillic, word);
+      EXPECT_EQ(converted.compare(0, stem.size(), stem), 0) << word << " " << converted;
+      EXPECT_EQ(converted.find("ь"), std::string::npos) << word << " " << converted;
+    }
+  }
+}
 
 // A mixed-case word is not an exception's word: the rules alone convert it.
 TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
@@ -359,6 +504,10 @@ TEST(OfficialUtf16, SameAsUtf8AndKeepsUnpairedSurrogates) {
   EXPECT_EQ(out, u"O'zbekiston SHAHAR");
   TransliterateOfficialUtf16(ForUnicodeText(LatinToCyrillic), Apostrophe::kAscii, u"yo'l", out);
   EXPECT_EQ(out, u"йўл");
+  // Addresses stay, in UTF-16 as in UTF-8.
+  TransliterateOfficialUtf16(LatinToCyrillic, Apostrophe::kModifier,
+                             u"Sayt: https://kun.uz, info@gov.uz; www.kun.uz Windows", out);
+  EXPECT_EQ(out, u"Сайт: https://kun.uz, info@gov.uz; www.kun.uz Windows");
 }
 
 }  // namespace

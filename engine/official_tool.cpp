@@ -3,16 +3,52 @@
 // evaluation.
 //
 //   official_tool latin|cyrillic [TABLE]
+//   official_tool rest
 //
 // TABLE is a file in the table's text form, or "none" for the rules alone; without it the
 // compiled-in table is used. Apostrophes are written "'".
+//
+// "rest" reads lines "LATIN<TAB>LENGTH" (a small Latin word and a length of its beginning) and
+// writes for each "CYRILLIC<TAB>1", the rules' conversion of the word after that beginning as an
+// entry of the table for the beginning leaves it, or "<TAB>0" where no entry can stand for that
+// beginning (it cuts a token of two letters).
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 
 #include "official.h"
 #include "official_rules.h"
+
+namespace {
+
+int Rest() {
+  using namespace zoriven;
+  std::string line, out;
+  std::u32string word;
+  while (std::getline(std::cin, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) return 1;
+    const std::string latin = line.substr(0, tab);
+    const size_t length = std::stoul(line.substr(tab + 1));
+    if (length == 0 || length > latin.size()) return 1;
+    if (!official::CutsNoToken(latin, length)) {
+      std::fputs("\t0\n", stdout);
+      continue;
+    }
+    word.assign(latin.begin(), latin.end());  // ASCII
+    out.assign(official::kOutputPerByte * word.size() + official::kWordOutput, '\0');
+    char* w = out.data();
+    official::ConvertRules(LatinToCyrillic, Apostrophe::kAscii, word.data() + length,
+                           word.size() - length, word[length - 1], true, w);
+    out.resize(static_cast<size_t>(w - out.data()));
+    std::fputs((out + "\t1\n").c_str(), stdout);
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zoriven;
@@ -20,6 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: official_tool latin|cyrillic [TABLE|none]\n");
     return 2;
   }
+  if (std::string(argv[1]) == "rest") return Rest();
   const RuleSet direction = std::string(argv[1]) == "latin" ? CyrillicToLatin : LatinToCyrillic;
   if (argc == 3) {
     std::string table;

@@ -11,8 +11,11 @@ hunspell-uz):
 
 Three measures, none on data that the exception table was made from:
 1. Sentences written and checked by hand for this evaluation (tools/eval/sentences.tsv, the
-   Cyrillic and Latin text of each sentence): word accuracy in both directions; Latin input
-   with the modifier letters ʻ ʼ as written and again with "'" typed for both.
+   Cyrillic and Latin text of each sentence and its class): word accuracy in both directions;
+   Latin input with the modifier letters ʻ ʼ as written and again with "'" typed for both; and
+   the same by class (everyday text, e after a vowel, names and elisions, ьо, addresses and
+   words that are not Uzbek Latin, loanwords, native words that the exception table once
+   spoilt).
 2. The held-out tenth of hunspell-uz's hand-written Cyrillic words (never in the table):
    Latin-to-Cyrillic accuracy on their official Latin spelling (written by the official rules'
    Cyrillic-to-Latin direction, whose letters follow from the alphabet alone).
@@ -91,6 +94,7 @@ def main():
     systems = converters(build)
     with open(os.path.join(HERE, "eval", "sentences.tsv"), encoding="utf-8") as f:
         pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    classes = [p[2] if len(p) > 2 else "everyday" for p in pairs]
     cyr = [p[0] for p in pairs]
     lat = [p[1] for p in pairs]
     lat_ascii = [plain(s) for s in lat]
@@ -119,6 +123,24 @@ def main():
         n = len(words)
         print(f"| {name} | {100 * r1 / t1:.2f}% | {100 * r2 / t2:.2f}% | {100 * r3 / t3:.2f}% "
               f"| {100 * w1 / n:.2f}% / {100 * w2 / n:.2f}% | {100 * found / n:.2f}% |")
+
+    # The sentences by class: words right of words, Cyrillic→Latin and Latin→Cyrillic (ʻ ʼ).
+    names = sorted(set(classes), key=classes.index)
+    print("\nSentences by class, words right (Cyrillic→Latin / Latin→Cyrillic with ʻ ʼ):\n")
+    print("| Class | Words | " + " | ".join(systems) + " |")
+    print("|---|---|" + "---|" * len(systems))
+    outputs = {name: (run(cmd["latin"], cyr), run(cmd["cyrillic"], lat))
+               for name, cmd in systems.items()}
+    for c in names:
+        rows = [k for k, x in enumerate(classes) if x == c]
+        cells = []
+        for name in systems:
+            to_lat, to_cyr = outputs[name]
+            r1, t1 = word_accuracy([to_lat[k] for k in rows], [lat[k] for k in rows])
+            r2, t2 = word_accuracy([to_cyr[k] for k in rows], [cyr[k] for k in rows])
+            cells.append(f"{r1}/{t1} / {r2}/{t2}")
+        words = sum(len(cyr[k].split()) for k in rows)
+        print(f"| {c} | {words} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ pkgs=(
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
   fonts-dejavu-core fonts-freefont-ttf              # every Uzbek letter in the window under Wine
   xvfb xdotool xclip x11-utils imagemagick         # headless GUI tests, screenshot
+  tesseract-ocr tesseract-ocr-uzb-cyrl tesseract-ocr-uzb hunspell-uz hunspell-ru
+                                                   # the exception table's word lists
 )
 
 missing=()
