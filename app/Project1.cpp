@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project1: the program. One window, the application's own hidden window owning its task-bar
 // button, and the message loop until the window closes.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real zoriven.exe as a user's shell would, checks how its window comes up, closes it
 // the ways a user can, and checks that it ends cleanly and leaves nothing behind. Runs under Wine
 // in the virtual desktop of tools/wine-session.sh; keys are real input (SendInput).

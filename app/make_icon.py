@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes zoriven.ico: one 32 x 32 image in 16 colours (4 bits a pixel).
 
 The picture: "A / Я" (Latin and Cyrillic) on a dark blue tile with rounded corners, outside of

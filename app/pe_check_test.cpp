@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads zoriven.exe as bytes and checks what Windows sees of it before it runs: a 32-bit GUI
 // program, its resources (manifest, icon, no version block) and the DLLs it imports. The file is
 // parsed here directly, so the check does not depend on what the loader or dbghelp make of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long zoriven.exe takes from its start until its window is up and ready for typing, with no
 // saved choice of rules and with the official rules saved. Not a test: prints the figures, for
 // checking by hand and for comparing builds. Built with the Windows build (target startup_bench)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of zoriven.exe itself, the file as built: its image (format, resources, imports) and the
 # running program (start-up, window, closing). Both read or start the real program, whose path
 # they get at compile time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the command-line converter: speed on 100 MB of Uzbek text in both directions
 # (hyperfine), in UTF-8 with the classic rules, with the official rules next to ICU's uconv
 # (icu-devtools) and in Windows-1251 next to cat on the same files, and peak memory on a ~2 GB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter: options, and each input streamed through the engine in pieces.
 //
 //   zoriven --to latin|cyrillic [--rules classic|official] [--apostrophe modifier|ascii]

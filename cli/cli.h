@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter: its entry point and the constants its tests rely on.
 //
 // The program starts in the system's entry point (main in platform_posix.cpp, wmain in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the command-line converter: the built program runs as a child process through the
 // system's shell (cmd.exe on Windows, where these tests run under Wine too), with standard
 // input, output and error redirected to files. Expected conversions come from the engine

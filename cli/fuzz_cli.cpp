@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz entry point for the command line's conversion loop: inputs go through TextConverter in
 // pieces of input-chosen sizes, as a pipe delivers them, and two texts in a row through one
 // converter, by the classic or the official rules. The output must be the whole-text conversion (a

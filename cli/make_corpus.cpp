@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a realistic Uzbek Cyrillic text in UTF-8, for measuring the converter's speed and
 // memory on large inputs:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command-line converter needs of the operating system. File names are UTF-8 here; the
 // Windows implementation turns them into UTF-16 (and back for its command line), so any name
 // the system allows can be used. Each system has its own implementation file:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter on POSIX systems: file names are bytes, taken as they are.
 #include <fcntl.h>
 #include <signal.h>

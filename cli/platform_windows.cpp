@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter on Windows. The command line arrives as UTF-16 (wmain, linked with
 // -municode) and is carried as UTF-8 inside the program. Unpaired surrogates, which Windows file
 // names may hold, are carried in the three-byte form of their code point, so every name makes

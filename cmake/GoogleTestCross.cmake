@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Provides GoogleTest as GTest::gtest, GTest::gtest_main, GTest::gmock and
 # GTest::gmock_main.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Toolchain for cross-compiling zoriven to 32-bit Windows with Debian's
 # mingw-w64 (package g++-mingw-w64-i686).
 #

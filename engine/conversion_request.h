@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion request: the whole input box through the chosen rule set into the output box.
 #pragma once
 

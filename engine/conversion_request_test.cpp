@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion request against a fake of the window's five operations.
 #include "conversion_request.h"
 

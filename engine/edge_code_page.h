@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page of the Unicode edge: Windows-1251 but for eight bytes, which it gives to the
 // Uzbek letters and apostrophes that Windows-1251 lacks. Windows-1251 has Serbian and Macedonian
 // letters there, which Uzbek text hardly uses; in Unicode text the edge carries those as

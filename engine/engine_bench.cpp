@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the conversion pass on realistic Uzbek text, next to memcpy of the same buffer
 // in the same run. Prints each pass's speed as a fraction of memcpy's at the end.
 #include <benchmark/benchmark.h>

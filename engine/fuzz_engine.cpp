@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz entry point for the engine, the Unicode edge and the official rules. The first input byte
 // picks the rule set (direction, classic or for Unicode text) and the official rules'
 // apostrophes; the rest is the text, read both as raw bytes and as UTF-8. Checks invariants that

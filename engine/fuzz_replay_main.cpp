@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzz entry point over every file of a corpus directory, so that the corpus is
 // replayed as an ordinary test wherever libFuzzer is not available.
 #include <cstdint>

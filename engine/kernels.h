@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector kernels in force, resolved once for the whole program (as a SIMD library resolves
 // one implementation): by default the widest the processor runs, or the width the environment
 // variable ZORIVEN_SIMD asks for ("scalar", "ssse3", "avx2", "avx512"), or the widest below it

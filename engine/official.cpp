@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The official rules over a text: UTF-8 (or UTF-16) decoding, cutting into words, and each word
 // converted as soon as the character after it shows that it is complete.
 #include "official.h"

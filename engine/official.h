@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The official Uzbek Latin alphabet (1995) and its spelling rules, in both directions.
 //
 // Unlike the classic rule tables, which read Windows-1251 bytes, these rules read Unicode text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The word rules of the official alphabet and the exception table's lookup.
 #include "official_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The word rules of the official alphabet, used by the stream in official.cpp and by the tool
 // that generates the exception table. A text is cut into words (runs of letters; in Latin text
 // an apostrophe after a letter belongs to the word) and everything else, which passes through.

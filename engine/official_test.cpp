@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the official rules: a table of cases per rule and per exception class, streaming in
 // pieces against the whole text, invalid UTF-8, long words, and the window's UTF-16 path.
 #include "official.h"

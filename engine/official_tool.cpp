@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts standard input to standard output by the official rules, with a chosen exception
 // table; used by tools/make-exceptions.py to build and check the table, and by the accuracy
 // evaluation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion pass compiled from a rule set: the scalar lookup tables, and the per-byte tables
 // of the vector kernels that convert whole blocks. Internal to the pass (transliterate.cpp and the
 // kernels in transliterate_simd.cpp).

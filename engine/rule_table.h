@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule tables as data, and a plain interpreter of them.
 //
 // Each rule set maps a byte to an ordered list of branches; the first branch whose condition

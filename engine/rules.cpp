@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Latin-to-Cyrillic and Cyrillic-to-Latin rule tables.
 //
 // Every branch is one row: input byte, condition, output. Rows of one input byte stand together

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index over the rule tables for Unicode text (the tables' own shape is checked by
 // static_assert beside them, in rules.cpp).
 #include <gtest/gtest.h>

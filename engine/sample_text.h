@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Realistic Uzbek text of any length, for benchmarks and large tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector widths that look tables up 16 entries at a time with a byte shuffle (pshufb): SSSE3,
 // 16 bytes at once, and AVX2, 32 bytes at once in two halves of 16. The kernels of the pass
 // (transliterate_nibbles.cpp) and of the UTF-8 edge (utf8_blocks.cpp) at these widths are written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the x86 vector kernels of the pass (transliterate_simd.cpp) and of the UTF-8
 // edge (utf8_blocks.cpp). Every function carries the target attribute of its width, so the rest
 // of the program stays at the baseline and the kernels are chosen at run time. Compiled only on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: readable UTF-8 literals to Windows-1251 and back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion of a text in pieces: bytes in, bytes out, with memory bounded by the largest
 // piece. The command line drives it from files and pipes, the C library from its caller's
 // pieces, and the fuzz target with pieces of every size.

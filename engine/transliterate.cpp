@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion pass, compiled from the rule tables into lookup tables.
 //
 // A rule reads the previous byte P, the next byte N and, for one letter, the byte after next N2.

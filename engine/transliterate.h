@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion pass: a whole Windows-1251 text through one rule set.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pass kernels of the widths that look tables up 16 entries at a time (SSSE3 and AVX2; see
 // simd_nibbles.h), one algorithm for both.
 //

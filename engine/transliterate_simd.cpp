@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vector kernels of the conversion pass, chosen at run time by what the processor supports.
 //
 // The AVX-512 kernel looks up 64 or 128 entries at once, so it converts every byte of a block by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector kernels of the pass against the scalar pass, which is itself checked against the
 // rule interpreter (transliterate_test.cpp): the block tables for every neighbourhood, and each
 // kernel the processor supports on random texts, on every byte value at every position of a

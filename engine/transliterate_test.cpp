@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of whole texts: every branch of both rule tables, the edges of the text, and the
 // streaming form against the whole-text form.
 #include "transliterate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1251 <-> Unicode, with stand-ins for the characters the code page lacks.
 #include "unicode_edge.h"
 

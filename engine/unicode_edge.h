@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unicode text to Windows-1251 and back, for the window (UTF-16) and the command line (UTF-8).
 //
 // The edge's code page is Windows-1251 with eight rarely used bytes given to қ ғ ҳ Қ Ғ Ҳ ʻ ʼ

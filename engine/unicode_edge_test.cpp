@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unicode to Windows-1251 and back: the code page table, characters the code page lacks, and
 // UTF-8 decoding in pieces with its errors.
 #include "unicode_edge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block-at-a-time helpers of the UTF-8 edge. The tables come from the edge's own code page tables
 // (kCp1251OfLowChar and the UTF-8 form of every byte by AppendUtf8) when first used, so they
 // follow whatever those tables hold.

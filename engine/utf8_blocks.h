@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block-at-a-time helpers of the UTF-8 edge, chosen at run time by what the processor supports.
 // Each converts whole blocks while they hold only what it handles, and stops where the careful
 // code of the caller must take over; what they convert is byte for byte what the careful code

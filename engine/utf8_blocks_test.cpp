@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block kernels of the UTF-8 edge against its careful code. Fed one byte at a time, the
 // decoder and the encoder never have a block to hand to a kernel, so that is the reference: each
 // kernel on its own, and the edge with the widest kernel on whole texts, must give the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widths of the vector kernels (the pass's and the UTF-8 edge's), chosen once at run time by
 // what the processor supports (kernels.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard as plain Unicode text (CF_UNICODETEXT) and nothing else.
 #pragma once
 

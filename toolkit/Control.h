@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the controls of a form: each a child window made from a small struct of arguments,
 // with its events as callback members. The parent reflects WM_COMMAND, WM_DRAWITEM and the
 // WM_CTLCOLOR* messages to the control object, so a control handles its own notifications.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls a form is made of, one header per family; a form's unit includes this one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The context menu of a text box: Undo, Cut, Copy, Paste, Delete, Select all, with the captions
 // its owner gives, and below them an item of the owner's, if it has one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer's errors and the text of the error box that shows them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forms and the application object: the program's hidden window that owns the task-bar button,
 // the message loop, and the error box for exceptions caught at window-procedure boundaries.
 #pragma once

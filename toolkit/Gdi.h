@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owners of GDI objects: each object the layer makes is deleted by its holder, and each object
 // selected into a device context is taken out again by its holder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout as data: positions, sizes and font heights are written for a 96-DPI screen and scaled
 // to the screen's DPI when windows and fonts are made.
 #pragma once

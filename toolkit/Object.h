@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The objects behind the layer's windows: the one link from a window to its object, and the walk
 // over a window's children by the kind of their objects.
 #pragma once

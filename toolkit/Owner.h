@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one owner of the layer's system handles (GDI objects, menus, registry keys): it gives its
 // handle back to the system when it goes.
 #pragma once

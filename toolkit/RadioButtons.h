@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Radio buttons and the group box that holds a group of them.
 #pragma once
 

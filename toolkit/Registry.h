@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current user's settings in the registry: one value at a time, read or written under a key
 // of HKEY_CURRENT_USER. A setting that cannot be read is simply absent; nothing here throws.
 #pragma once

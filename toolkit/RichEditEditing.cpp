@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing commands of TRichEdit: clipboard, context menu, undoable clearing, the undo
 // history.
 #include <richedit.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo history of a rich edit box, with a real box on a window thread of its own and real
 // keys: which changes are one step, and that the oldest steps go first beyond the limits of steps
 // and bytes while the newest stays, however large.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from the system for both Windows programs, the window and the command line: the system's
 // reason for an error code, and UTF-16 as UTF-8. Needs nothing but kernel32.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain-text helpers for the rich edit boxes, free of any window so they can be tested alone.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's creation contract, with real windows on a window thread of their own: a form is
 // constructed first and made by Create(), so a derived form sees its own creation messages; a
 // window that cannot be made is an error in the error box, and the program ends with a failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window handle with the few calls the layer makes on it, each a one-line wrapper, and the one
 // place the layer makes windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Support for the tests and benchmarks that drive real windows with real input: the window
 // thread, real keys, waits, program paths and DPI-scaled geometry. Every window test and the
 // keystroke benchmark use it; it needs no test framework.

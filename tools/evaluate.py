@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Word accuracy of the classic and the official rules, next to ICU's uconv, in both directions.
 
     python3 tools/evaluate.py BUILD_DIR

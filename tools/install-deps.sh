@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing zoriven needs on Debian 12: native
 # toolchain and test libraries, plus mingw-w64 and a headless Wine for the
 # Windows build. Idempotent: does nothing when all is installed. Run as root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine (as root), builds zoriven.exe for 32-bit Windows and starts it
 # under Wine on the current X display.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a picture of zoriven.exe's window with a little text typed in, as a person sees it.
 #
 #   tools/screenshot.sh BUILD_DIR OUT.png

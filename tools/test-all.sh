@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine (as root) and runs every test of zoriven: the native build (its
 # tests once more at each vector width the processor has), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, short libFuzzer runs of the
@@ -26,7 +27,7 @@ widths=(scalar)
   widths+=(avx512)
 for width in "${widths[@]}"; do
   log=build/native/tests-$width.log
-  if ! ZORIVEN_SIMD=$width ctest --test-dir build/native -j"$jobs" -E install_tests \
+  if ! ZORIVEN_SIMD=$width ctest --test-dir build/native -j"$jobs" -E 'install_tests|official_exceptions_fresh' \
     --output-on-failure >"$log" 2>&1; then
     cat "$log"
     exit 1

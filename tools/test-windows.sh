@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds zoriven for 32-bit Windows with mingw-w64 and runs its tests
 # under Wine (headless, in a fresh prefix). Exits with ctest's status.
 #

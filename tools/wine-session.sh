@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wine environment for running zoriven's Windows tests on Linux.
 #
 #   wine-session.sh init PREFIX            create a fresh Wine prefix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit1: the main window. Latin text typed on the left comes out in Cyrillic on the right, or
 // the other way round, as the radio buttons choose; by the classic rules, or by the official
 // spelling rules when the window's system menu (or a box's context menu) says so. The choice of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window with real keyboard input. The window and its message loop run on a
 // thread of their own, as the program runs them; the test thread sends keys with SendInput and
 // reads the controls back. Runs under Wine in a virtual desktop.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's benchmarks. Not tests (they only print figures); run them by hand:
 #   cmake --build BUILD --target run_keystroke_bench   (a keystroke to the output box)
 #   cmake --build BUILD --target run_soak_bench        (50 cycles of pasting and deleting)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text the window's benchmarks type into and paste: Uzbek prose from the engine's sample.
 #pragma once
 

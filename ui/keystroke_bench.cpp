@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a keystroke at the end of a long input takes to reach the output box. Not a test:
 // prints the figures, for checking by hand and for comparing builds. Built with the Windows
 // build (target keystroke_bench) and run under Wine from the source root:

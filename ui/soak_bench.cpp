@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long day in one window, shortened: the same large text pasted into the input (Ctrl+A,
 // Ctrl+V) and deleted again (Ctrl+A, Delete), cycle after cycle, with real keys. Not a test:
 // prints, at chosen cycles, how long the paste and the deletion took to reach the output box and

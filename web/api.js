@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The JavaScript API over the C library compiled to WebAssembly.
  *
  *   await zoriven.load();
