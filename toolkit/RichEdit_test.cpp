@@ -100,16 +100,7 @@ class UndoHistory : public ::testing::Test {
   }
   // Puts `text` on the clipboard and pastes it with Ctrl+V.
   void Paste(const std::wstring& text) {
-    ui_.Invoke([&] {
-      ASSERT_TRUE(::OpenClipboard(form_));
-      ::EmptyClipboard();
-      const size_t size = (text.size() + 1) * sizeof(wchar_t);
-      HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
-      std::memcpy(::GlobalLock(block), text.c_str(), size);
-      ::GlobalUnlock(block);
-      ::SetClipboardData(CF_UNICODETEXT, block);
-      ::CloseClipboard();
-    });
+    ui_.Invoke([&] { testing::PutTextOnClipboard(form_, text); });
     Press('V', {VK_CONTROL});
   }
   // Ctrl+A, Delete.

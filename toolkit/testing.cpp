@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Forms.h"
 
@@ -151,6 +152,27 @@ void WindowThread::Invoke(const std::function<void()>& fn) const {
 
 bool WindowThread::Ended(DWORD timeoutMs) const {
   return ended_ && ::WaitForSingleObject(ended_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+double ElapsedMs(LARGE_INTEGER from, LARGE_INTEGER to) {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
+}
+
+void PutTextOnClipboard(HWND owner, const std::wstring& text) {
+  if (!::OpenClipboard(owner)) return;
+  ::EmptyClipboard();
+  const size_t size = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size)) {
+    std::memcpy(::GlobalLock(block), text.c_str(), size);
+    ::GlobalUnlock(block);
+    if (!::SetClipboardData(CF_UNICODETEXT, block)) ::GlobalFree(block);
+  }
+  ::CloseClipboard();
 }
 
 void WindowThread::Join() {

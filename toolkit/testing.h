@@ -64,6 +64,13 @@ RECT Scaled(int left, int top, int width, int height);
 
 bool SameRect(const RECT& a, const RECT& b);
 
+// Milliseconds between two QueryPerformanceCounter readings.
+double ElapsedMs(LARGE_INTEGER from, LARGE_INTEGER to);
+
+// Puts `text` on the clipboard as Unicode text, owned by `owner` (a window of the calling
+// thread), as another program would.
+void PutTextOnClipboard(HWND owner, const std::wstring& text);
+
 // Runs the application (its forms and its message loop, Application.Run) on a thread of its own,
 // as the program runs them, and runs functions on that thread for the thread that drives it.
 class WindowThread {

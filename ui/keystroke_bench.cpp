@@ -67,15 +67,6 @@ void CreateForms() {
   };
 }
 
-double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
-}
-
 struct Case {
   const char* name;
   std::wstring input;
@@ -120,8 +111,8 @@ void Run(const Case& c) {
       ::RedrawWindow(Form1->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     });
     ::QueryPerformanceCounter(&painted);
-    toText.push_back(Ms(sent, changedAt));
-    toScreen.push_back(Ms(sent, painted));
+    toText.push_back(toolkit::testing::ElapsedMs(sent, changedAt));
+    toScreen.push_back(toolkit::testing::ElapsedMs(sent, painted));
     typed += unit;
   }
 

@@ -64,15 +64,6 @@ void CreateForms() {
   };
 }
 
-double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
-}
-
 double PrivateMegabytes() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
@@ -104,22 +95,15 @@ Took KeysToOutput(WORD vk, bool ctrl, int expectedLength) {
       std::printf("input at %d characters, not %d\n", inputLength, expectedLength);
       return {};
     }
-    if (inputLength == expectedLength) return {Ms(sent, inputChangedAt), Ms(sent, changedAt)};
+    if (inputLength == expectedLength)
+      return {toolkit::testing::ElapsedMs(sent, inputChangedAt),
+              toolkit::testing::ElapsedMs(sent, changedAt)};
   }
 }
 
 // Puts `text` on the clipboard (from the window's thread, whose form then owns it).
 void PutOnClipboard(const std::wstring& text) {
-  window.Invoke([&text] {
-    ::OpenClipboard(Form1->Handle());
-    ::EmptyClipboard();
-    const size_t size = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(::GlobalLock(block), text.c_str(), size);
-    ::GlobalUnlock(block);
-    ::SetClipboardData(CF_UNICODETEXT, block);
-    ::CloseClipboard();
-  });
+  window.Invoke([&text] { toolkit::testing::PutTextOnClipboard(Form1->Handle(), text); });
 }
 
 // Typing at the end of one paragraph of 20,000 characters, pasted over the input (so whatever
@@ -137,7 +121,7 @@ double TypingInAParagraph() {
     toolkit::testing::Send(
         {toolkit::testing::UnicodeKey(unit, false), toolkit::testing::UnicodeKey(unit, true)});
     if (::WaitForSingleObject(changed, kWaitMs) != WAIT_OBJECT_0) return -1;
-    times.push_back(Ms(sent, changedAt));
+    times.push_back(toolkit::testing::ElapsedMs(sent, changedAt));
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
