@@ -44,6 +44,8 @@ void TBitBtn::Create(const ControlArgs& args, TBitBtnKind kind) {
   // Owner-drawn: a standard push button can neither show a glyph beside its caption without
   // visual styles nor draw its caption in a colour of our choosing.
   CreateControl(own, L"BUTTON", BS_OWNERDRAW);
+  // The host's border may be out of date with a new button among its controls.
+  if (IControlHost* host = HostOf(hwnd_)) host->DefaultBorderChanged();
 }
 
 void TBitBtn::ShowDefault(bool on) {
@@ -75,8 +77,12 @@ bool TBitBtn::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       return true;
     case BM_SETSTYLE:
       // The dialog manager sets BS_DEFPUSHBUTTON/BS_PUSHBUTTON to move the default border;
-      // passed on, it would turn the owner-drawn button into a plain one.
-      ShowDefault((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      // passed on, it would turn the owner-drawn button into a plain one. It takes the border
+      // from every button when the focus leaves the buttons: the host gives it back.
+      if (showsDefault_ != ((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON)) {
+        ShowDefault(!showsDefault_);
+        if (IControlHost* host = HostOf(hwnd_)) host->DefaultBorderChanged();
+      }
       if (lp) ::UpdateWindow(hwnd_);
       result = 0;
       return true;

@@ -11,14 +11,14 @@ enum class TBitBtnKind { Custom, OK, Cancel, Close };
 // A push button with a glyph beside its caption, drawn by the layer. Kind OK makes it the form's
 // default button (Enter) and gives it the id IDOK, kind Cancel the Escape button (IDCANCEL);
 // kind Close closes the form instead of raising OnClick.
-class TBitBtn : public TControl {
+class TBitBtn : public TControl, public IPushButton {
  public:
   void Create(const ControlArgs& args, TBitBtnKind kind);
-  bool IsDefault() const { return kind_ == TBitBtnKind::OK; }
+  bool IsDefault() const override { return kind_ == TBitBtnKind::OK; }
   // Whether the button shows the default-button border now.
   bool ShowsDefault() const { return showsDefault_; }
-  void ShowDefault(bool on);
-  void Click();
+  void ShowDefault(bool on) override;
+  void Click() override;
 
   TNotifyEvent OnClick;
 

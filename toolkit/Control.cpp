@@ -4,7 +4,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
-#include "Forms.h"
+#include "Application.h"
 
 namespace toolkit {
 namespace {
@@ -12,6 +12,10 @@ namespace {
 constexpr UINT_PTR kSubclassId = 1;
 
 }  // namespace
+
+IControlHost* HostOf(HWND control) {
+  return ObjectOf<IControlHost>(::GetAncestor(control, GA_ROOT));
+}
 
 bool VisualStylesOn() { return ::IsAppThemed() && ::IsThemeActive(); }
 
@@ -82,8 +86,8 @@ LRESULT TControl::CallDefault(UINT msg, WPARAM wp, LPARAM lp) const {
 }
 
 HBRUSH TControl::FormBrush(HWND control) {
-  auto* form = ObjectOf<TForm>(::GetAncestor(control, GA_ROOT));
-  return ::GetSysColorBrush(form ? form->Color() : COLOR_BTNFACE);
+  IControlHost* host = HostOf(control);
+  return ::GetSysColorBrush(host ? host->Color() : COLOR_BTNFACE);
 }
 
 HBRUSH TControl::ColorsOn(HDC dc, HBRUSH brush) const {
@@ -107,7 +111,7 @@ LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
   return Guarded([&]() -> LRESULT {
     // The control with the focus is always in view, when the form scrolls.
     if (msg == WM_SETFOCUS) {
-      if (auto* form = ObjectOf<TForm>(::GetAncestor(hwnd, GA_ROOT))) form->ScrollIntoView(hwnd);
+      if (IControlHost* host = HostOf(hwnd)) host->ScrollIntoView(hwnd);
     }
     LRESULT result = 0;
     if (self->HandleMessage(msg, wp, lp, result)) return result;

@@ -5,6 +5,9 @@
 //
 // A control is constructed first and made by its Create(), which throws Error when the window
 // cannot be made; every control's window is made by TControl::CreateControl.
+//
+// Controls and the form know each other only through the two small interfaces below: the form
+// as its controls see it (IControlHost) and a push button as the form sees it (IPushButton).
 #pragma once
 
 #include <windows.h>
@@ -23,6 +26,39 @@ struct ControlArgs {
   FontDesc font;
   bool tabStop = true;
   int id = 0;  // 0: the next free one
+};
+
+// The window a control sits on, as the control sees it: the object of the control's root window.
+class IControlHost {
+ public:
+  // The background, a system colour index.
+  virtual int Color() const = 0;
+  // Brings `control` into view, when the host scrolls its client area.
+  virtual void ScrollIntoView(HWND control) = 0;
+  // A push button's default border was changed by something other than the host (the dialog
+  // manager does it while it moves the focus), or a button was made: the host puts the border
+  // where it belongs again once the message at hand is done.
+  virtual void DefaultBorderChanged() = 0;
+
+ protected:
+  ~IControlHost() = default;
+};
+
+// The host of the control window `control` (the object of its root window), or null.
+IControlHost* HostOf(HWND control);
+
+// A push button as the form sees it. Enter clicks the focused push button, or else the default
+// one, and that button shows the default-button border.
+class IPushButton {
+ public:
+  // Whether it is the form's default button.
+  virtual bool IsDefault() const = 0;
+  // Shows or hides the default-button border.
+  virtual void ShowDefault(bool on) = 0;
+  virtual void Click() = 0;
+
+ protected:
+  ~IPushButton() = default;
 };
 
 class TControl : public TObject, public CWindow {

@@ -1,32 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Forms.h"
-
-#include <commctrl.h>
+#include "Form.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
+#include "Application.h"
 #include "Errors.h"
+#include "SystemMenuItem.h"
 
 namespace toolkit {
-
-TApplication Application;
-
 namespace {
 
 constexpr wchar_t kFormClass[] = L"toolkit.TForm";
-constexpr wchar_t kApplicationClass[] = L"toolkit.TApplication";
-// Posted to the application window to hand the activation on to the main form.
-constexpr UINT kActivateMainForm = WM_APP + 1;
-
-std::vector<void (*)()>& Finalizations() {
-  static std::vector<void (*)()> list;
-  return list;
-}
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
-// The program's icon (resource MAINICON), for the task-bar button and the form's title bar.
+// The program's icon (resource MAINICON), for the form's title bar.
 HICON MainIcon() { return ::LoadIconW(Instance(), L"MAINICON"); }
 
 bool IsOtherProgram(HWND hwnd) {
@@ -38,44 +27,17 @@ bool IsOtherProgram(HWND hwnd) {
 
 }  // namespace
 
-bool RegisterUnitFinalization(void (*finalize)()) {
-  Finalizations().push_back(finalize);
-  return true;
+void TForm::RegisterWindowClass() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = StaticWndProc;
+  wc.hInstance = Instance();
+  wc.hIcon = MainIcon();
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFormClass;
+  if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the form's window class");
 }
-
-// ---- TSystemMenuItem
-
-bool TSystemMenuItem::Create(TForm& form, UINT id, const wchar_t* caption) {
-  if (id == 0 || id >= 0xF000 || (id & 0xF) != 0) {
-    throw std::invalid_argument("system menu item id out of range");
-  }
-  HMENU menu = ::GetSystemMenu(form.Handle(), FALSE);
-  if (!menu) return false;
-  if (form.systemMenuItems_.empty() && !::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)) {
-    return false;
-  }
-  if (!::AppendMenuW(menu, MF_STRING | MF_UNCHECKED, id, caption)) return false;
-  form_ = form.Handle();
-  id_ = id;
-  form.systemMenuItems_.push_back(this);
-  return true;
-}
-
-bool TSystemMenuItem::Checked() const {
-  const UINT state = ::GetMenuState(::GetSystemMenu(form_, FALSE), id_, MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
-}
-
-void TSystemMenuItem::SetChecked(bool checked) {
-  ::CheckMenuItem(::GetSystemMenu(form_, FALSE), id_,
-                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-}
-
-void TSystemMenuItem::Click() {
-  if (OnClick) OnClick(this);
-}
-
-// ---- TForm
 
 void TForm::Create() {
   const Bounds& b = args_.bounds;
@@ -205,32 +167,41 @@ LRESULT TForm::HandleActivate(WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-TBitBtn* TForm::ButtonFor(HWND hwnd) const {
+IPushButton* TForm::ButtonFor(HWND hwnd) const {
   if (!hwnd || !::IsChild(hwnd_, hwnd)) return nullptr;
-  return ObjectOf<TBitBtn>(hwnd);
+  return ObjectOf<IPushButton>(hwnd);
 }
 
-TBitBtn* TForm::DefaultButton() const {
-  TBitBtn* found = nullptr;
-  ForEachChild<TBitBtn>(hwnd_, [&found](TBitBtn& button) {
-    if (!found && button.IsDefault()) found = &button;
+HWND TForm::DefaultButtonWindow() const {
+  HWND focus = ::GetFocus();
+  if (ButtonFor(focus)) return focus;
+  HWND found = nullptr;
+  ForEachChildWindow(hwnd_, [&found](HWND w) {
+    if (found) return;
+    const IPushButton* button = ObjectOf<IPushButton>(w);
+    if (button && button->IsDefault()) found = w;
   });
   return found;
 }
 
 LRESULT TForm::HandleGetDefId() {
   // Enter clicks the focused button; elsewhere the default button.
-  TBitBtn* button = ButtonFor(::GetFocus());
-  if (!button) button = DefaultButton();
-  return button ? MAKELRESULT(button->Id(), DC_HASDEFID) : 0;
+  HWND button = DefaultButtonWindow();
+  return button ? MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID) : 0;
 }
 
 void TForm::SyncDefaultButton() {
   if (!hwnd_) return;
-  TBitBtn* target = ButtonFor(::GetFocus());
-  if (!target) target = DefaultButton();
-  ForEachChild<TBitBtn>(hwnd_,
-                        [target](TBitBtn& button) { button.ShowDefault(&button == target); });
+  // The border stays where the last look put it until the focus moves, or the dialog manager
+  // (which takes it from every button when the focus leaves the buttons) moves it.
+  HWND focus = ::GetFocus();
+  if (!borderStale_ && focus == borderFocus_) return;
+  borderFocus_ = focus;
+  borderStale_ = false;
+  HWND target = DefaultButtonWindow();
+  ForEachChildWindow(hwnd_, [target](HWND w) {
+    if (IPushButton* button = ObjectOf<IPushButton>(w)) button->ShowDefault(w == target);
+  });
 }
 
 void TForm::HandleClose() {
@@ -354,205 +325,6 @@ void TForm::HandleMouseWheel(short delta) {
   const int lines = -delta / WHEEL_DELTA * 3;
   for (int i = 0; i < std::abs(lines); ++i)
     HandleScroll(SB_VERT, lines > 0 ? SB_LINEDOWN : SB_LINEUP);
-}
-
-// ---- TApplication
-
-void TApplication::Initialize() {
-  failed_ = false;
-  try {
-    Start();
-  } catch (...) {
-    failed_ = true;
-    HandleException();
-  }
-}
-
-void TApplication::Start() {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&icc);
-  ::LoadLibraryW(L"riched20.dll");
-
-  // Once per process; a failure is tried again by the next Initialize.
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = StaticFormProc();
-    wc.hInstance = Instance();
-    wc.hIcon = MainIcon();
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kFormClass;
-    if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the form's window class");
-    wc.lpfnWndProc = WindowProc;
-    wc.lpszClassName = kApplicationClass;
-    if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the application's window class");
-    return true;
-  }();
-  (void)registered;
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  ::GetStartupInfoW(&startup);
-  ShowCmd = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-
-  if (!window_) {
-    // Owns the task-bar button: visible, but of no size, in the middle of the screen.
-    WindowArgs window;
-    window.className = kApplicationClass;
-    window.text = title_.c_str();
-    window.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
-    window.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
-    window.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_.Attach(CreateWindowOrThrow(window));
-  }
-}
-
-WNDPROC TApplication::StaticFormProc() { return TForm::StaticWndProc; }
-
-void TApplication::Title(const std::wstring& title) {
-  title_ = title;
-  if (window_) window_.SetText(title_.c_str());
-}
-
-void TApplication::AddForm(std::unique_ptr<TForm> form, std::function<void()> clear) {
-  forms_.push_back({std::move(form), std::move(clear)});
-}
-
-int TApplication::Run() {
-  TForm* main = failed_ ? nullptr : MainForm();
-  int code = failed_ ? 1 : 0;
-  if (main) {
-    running_ = true;
-    if (ShowCmd == SW_SHOWMINNOACTIVE) {
-      window_.Show(SW_SHOWMINNOACTIVE);
-      minimized_ = true;
-    } else {
-      window_.Show(SW_SHOWNOACTIVATE);
-      main->Show(ShowCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    }
-    MSG msg{};
-    while (running_) {
-      const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        code = static_cast<int>(msg.wParam);
-        break;
-      }
-      if (got == -1) break;
-      ProcessMessage(msg);
-    }
-    running_ = false;
-  }
-  // The windows go first, then the form objects, then the units' finalizations.
-  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) it->form->DestroyHandle();
-  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-    it->clear();
-    it->form.reset();
-  }
-  forms_.clear();
-  window_.Destroy();
-  minimized_ = false;
-  failed_ = false;
-  const auto& finalizations = Finalizations();
-  for (auto it = finalizations.rbegin(); it != finalizations.rend(); ++it) (*it)();
-  return code;
-}
-
-void TApplication::ProcessMessage(MSG& msg) {
-  try {
-    TForm* form = msg.hwnd ? ObjectOf<TForm>(::GetAncestor(msg.hwnd, GA_ROOT)) : nullptr;
-    if (!form || !::IsDialogMessageW(form->Handle(), &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    // The dialog manager takes the default border from every button when the focus leaves the
-    // buttons and does not give it back to the default button: put it where it belongs.
-    if (form) form->SyncDefaultButton();
-  } catch (...) {
-    HandleException();
-  }
-}
-
-void TApplication::Terminate() {
-  if (running_) ::PostQuitMessage(0);
-}
-
-void TApplication::Minimize() {
-  TForm* main = MainForm();
-  if (main) main->Show(SW_HIDE);
-  minimized_ = true;
-  window_.Show(SW_MINIMIZE);
-}
-
-void TApplication::Restore() {
-  minimized_ = false;
-  if (window_.IsIconic()) window_.Show(SW_RESTORE);
-  TForm* main = MainForm();
-  if (!main) return;
-  main->Show(main->IsIconic() ? SW_RESTORE : SW_SHOW);
-  ::SetForegroundWindow(main->Handle());
-}
-
-LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return Guarded([&]() -> LRESULT {
-    TForm* main = Application.MainForm();
-    switch (msg) {
-      case WM_CLOSE:
-        // The task-bar button's Close: close the main form.
-        if (main) main->Close();
-        return 0;
-      case WM_SYSCOMMAND:
-        switch (wp & 0xFFF0) {
-          case SC_CLOSE:
-            if (main) main->Close();
-            return 0;
-          case SC_MINIMIZE:
-            Application.Minimize();
-            return 0;
-          case SC_RESTORE:
-            Application.Restore();
-            return 0;
-          default:
-            break;
-        }
-        break;
-      case WM_SIZE:
-        if (wp == SIZE_RESTORED && Application.minimized_) Application.Restore();
-        return 0;
-      case WM_ACTIVATE:
-        // The window of no size has nothing to offer: hand the activation to the main form.
-        if (LOWORD(wp) != WA_INACTIVE && main && main->IsVisible())
-          ::PostMessageW(hwnd, kActivateMainForm, 0, 0);
-        return 0;
-      case kActivateMainForm:
-        if (main && main->IsVisible() && main->IsEnabled()) ::SetActiveWindow(main->Handle());
-        return 0;
-      default:
-        break;
-    }
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
-  });
-}
-
-void TApplication::HandleException() noexcept {
-  try {
-    std::wstring message;
-    try {
-      throw;
-    } catch (const std::bad_alloc&) {
-      message = L"Out of memory";
-    } catch (const std::exception& e) {
-      message = WidenMessage(e.what());
-    } catch (...) {
-      message = L"Unknown error";
-    }
-    const std::wstring text = ErrorBoxText(std::move(message));
-    TForm* main = MainForm();
-    HWND owner = main && main->IsVisible() ? main->Handle() : window_.Handle();
-    ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
-  } catch (...) {
-    ::MessageBoxW(nullptr, L"Out of memory.", title_.c_str(), MB_OK | MB_ICONSTOP);
-  }
 }
 
 }  // namespace toolkit
