@@ -203,6 +203,16 @@ class MainWindow : public ::testing::Test {
     return ui_.ExitCode();
   }
 
+  // Which of the convert, clear and exit buttons show the default-button border.
+  std::vector<bool> Bordered() {
+    std::vector<bool> shows;
+    Invoke([&shows] {
+      shows = {Form1->BitBtn1.ShowsDefault(), Form1->BitBtn2.ShowsDefault(),
+               Form1->BitBtn3.ShowsDefault()};
+    });
+    return shows;
+  }
+
   // Moves the focus with Tab (positive) or Shift+Tab (negative) from where it is.
   void Tab(int times) {
     for (int i = 0; i < std::abs(times); ++i) {
@@ -447,14 +457,7 @@ TEST_F(MainWindow, TabCyclesThroughTheControls) {
 
 // The focused button shows the default-button border; away from the buttons, "Bajarish" does.
 TEST_F(MainWindow, DefaultButtonBorderFollowsTheFocus) {
-  auto bordered = [this] {
-    std::vector<bool> shows;
-    Invoke([&shows] {
-      shows = {Form1->BitBtn1.ShowsDefault(), Form1->BitBtn2.ShowsDefault(),
-               Form1->BitBtn3.ShowsDefault()};
-    });
-    return shows;
-  };
+  auto bordered = [this] { return Bordered(); };
   auto defId = [this] { return LOWORD(::SendMessageW(h_.form, DM_GETDEFID, 0, 0)); };
   EXPECT_EQ(bordered(), (std::vector<bool>{true, false, false}));  // focus in the input box
   Tab(2);
@@ -467,6 +470,41 @@ TEST_F(MainWindow, DefaultButtonBorderFollowsTheFocus) {
   ASSERT_EQ(Focus(), h_.cyrillicToLatin);
   EXPECT_EQ(bordered(), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(defId(), ::GetDlgCtrlID(h_.convert));
+}
+
+// The border is put right when the focus moves without the dialog manager (the mouse), and when
+// the dialog manager takes it away while the focus stays where it is.
+TEST_F(MainWindow, DefaultButtonBorderFollowsTheMouseAndComesBack) {
+  using Borders = std::vector<bool>;
+  auto centre = [](HWND w) {
+    RECT rc;
+    ::GetWindowRect(w, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  };
+  auto mouse = [](POINT at, DWORD button) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = at.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = at.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | button;
+    toolkit::testing::Send({in});
+  };
+  // The button takes the focus when pressed; let go away from it, it is not clicked (a click of
+  // Clear would give the focus back to the input box).
+  mouse(centre(h_.clear), MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(WaitFor([this] { return Focus() == h_.clear; }));
+  EXPECT_TRUE(WaitFor([this] { return Bordered() == Borders{false, true, false}; }));
+  mouse(centre(h_.output), MOUSEEVENTF_LEFTUP);
+  Click(centre(h_.input));
+  ASSERT_TRUE(WaitFor([this] { return Focus() == h_.input; }));
+  EXPECT_EQ(clearClicks_, 0);
+  EXPECT_TRUE(WaitFor([this] { return Bordered() == Borders{true, false, false}; }));
+  // What the dialog manager sends when the focus leaves the buttons; the next message of the form
+  // brings the border back.
+  ::SendMessageW(h_.convert, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(WaitFor([this] { return Bordered() == Borders{true, false, false}; }));
+  EXPECT_EQ(Focus(), h_.input);
 }
 
 TEST_F(MainWindow, FocusComesBackWhereItWas) {
