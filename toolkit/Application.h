@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the program's hidden window that owns the task-bar button, the forms,
 // the message loop, the unit finalizations, and the error box for exceptions caught at
-// window-procedure boundaries. It knows the form class only by name: a form's unit includes
-// Forms.h, which brings both.
+// window-procedure boundaries. This header declares the form class only; a program's units
+// include Forms.h, which brings the application and the form together.
 #pragma once
 
 #include <windows.h>
