@@ -35,6 +35,25 @@ class WordCutter {
     out = PutUtf8(c, out);
   }
 
+  // Pushes the letters of two UTF-8 bytes (Cyrillic among them) from p[i] on within p[0, n) and
+  // returns where they end (i when the first is not one). The word's size stays in a register
+  // meanwhile: through `out`, any byte written might have changed it.
+  size_t PushTwoByteLetters(const unsigned char* p, size_t i, size_t n, char*& out) {
+    size_t size = size_;
+    for (; i + 1 < n && p[i] - 0xC2u < 0x1Eu && (p[i + 1] & 0xC0) == 0x80; i += 2) {
+      const char32_t c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      if (!IsLetter(c)) break;
+      if (size == kLongestWord) {
+        size_ = size;
+        ConvertPart(out);
+        size = size_;
+      }
+      word_[size++] = c;
+    }
+    size_ = size;
+    return i;
+  }
+
   // Converts the word in progress, if any: the text ends or a non-letter follows.
   void EndWord(char*& out) {
     if (size_ == 0) return;
@@ -259,9 +278,14 @@ bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*&
       continue;
     }
     if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      // Two bytes: Cyrillic and the other letters below U+0800.
-      s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
-      i += 2;
+      // Two bytes: Cyrillic and the other letters below U+0800, a run of letters at once.
+      const size_t end = s.words.PushTwoByteLetters(p, i, n, w);
+      if (end == i) {
+        s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
+        i += 2;
+      } else {
+        i = end;
+      }
       continue;
     }
     char32_t ch;
