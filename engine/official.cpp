@@ -35,6 +35,25 @@ class WordCutter {
     out = PutUtf8(c, out);
   }
 
+  // Pushes the letters of two UTF-8 bytes (Cyrillic among them) from p[i] on within p[0, n) and
+  // returns where they end (i when the first is not one). The word's size stays in a register
+  // meanwhile: through `out`, any byte written might have changed it.
+  size_t PushTwoByteLetters(const unsigned char* p, size_t i, size_t n, char*& out) {
+    size_t size = size_;
+    for (; i + 1 < n && p[i] - 0xC2u < 0x1Eu && (p[i + 1] & 0xC0) == 0x80; i += 2) {
+      const char32_t c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      if (!IsLetter(c)) break;
+      if (size == kLongestWord) {
+        size_ = size;
+        ConvertPart(out);
+        size = size_;
+      }
+      word_[size++] = c;
+    }
+    size_ = size;
+    return i;
+  }
+
   // Converts the word in progress, if any: the text ends or a non-letter follows.
   void EndWord(char*& out) {
     if (size_ == 0) return;
@@ -259,9 +278,14 @@ bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*&
       continue;
     }
     if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      // Two bytes: Cyrillic and the other letters below U+0800.
-      s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
-      i += 2;
+      // Two bytes: Cyrillic and the other letters below U+0800, a run of letters at once.
+      const size_t end = s.words.PushTwoByteLetters(p, i, n, w);
+      if (end == i) {
+        s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
+        i += 2;
+      } else {
+        i = end;
+      }
       continue;
     }
     char32_t ch;
@@ -365,30 +389,30 @@ OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
     : state_(new State(direction, apostrophe)) {}
 OfficialStream::~OfficialStream() = default;
 
-bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
+size_t OfficialStream::FeedRoom(size_t size) const {
+  return official::kOutputPerByte * (size + state_->run.size()) + official::kWordOutput;
+}
+
+// Finish writes the held run (as Feed would) and then the word in progress.
+size_t OfficialStream::FinishRoom() const {
+  return official::kOutputPerByte * state_->run.size() + 2 * official::kWordOutput;
+}
+
+bool OfficialStream::Feed(std::string_view utf8, char*& out) {
   State& s = *state_;
   if (s.failed) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  const size_t used = out.size();
-  out.resize(used + official::kOutputPerByte * (n + s.run.size()) + official::kWordOutput);
-  char* w = &out[used];
-  const bool ok = IsCyrillicToLatin(s.direction) ? FeedText(s, p, n, w) : FeedLatin(s, p, n, w);
-  out.resize(static_cast<size_t>(w - out.data()));
-  return ok;
+  return IsCyrillicToLatin(s.direction) ? FeedText(s, p, n, out) : FeedLatin(s, p, n, out);
 }
 
-bool OfficialStream::Finish(std::string& out) {
+bool OfficialStream::Finish(char*& out) {
   State& s = *state_;
   if (!s.failed && !s.run.empty()) {
     // The text's last run is complete.
-    const size_t used = out.size();
-    out.resize(used + official::kOutputPerByte * s.run.size() + official::kWordOutput);
-    char* w = &out[used];
     std::string run;
     run.swap(s.run);
-    FeedRuns(s, reinterpret_cast<const unsigned char*>(run.data()), run.size(), w);
-    out.resize(static_cast<size_t>(w - out.data()));
+    FeedRuns(s, reinterpret_cast<const unsigned char*>(run.data()), run.size(), out);
   }
   s.run.clear();
   s.longRun = false;
@@ -396,16 +420,30 @@ bool OfficialStream::Finish(std::string& out) {
   if (s.failed) {
     s.words.Clear();
   } else {
-    const size_t used = out.size();
-    out.resize(used + official::kWordOutput);
-    char* w = &out[used];
-    s.words.EndWord(w);
-    out.resize(static_cast<size_t>(w - out.data()));
+    s.words.EndWord(out);
     if (!complete) s.errorOffset = s.offset;
   }
   s.pendingSize = 0;
   s.offset = 0;
   s.failed = false;
+  return complete;
+}
+
+bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FeedRoom(utf8.size()));
+  char* w = &out[used];
+  const bool ok = Feed(utf8, w);
+  out.resize(static_cast<size_t>(w - out.data()));
+  return ok;
+}
+
+bool OfficialStream::Finish(std::string& out) {
+  const size_t used = out.size();
+  out.resize(used + FinishRoom());
+  char* w = &out[used];
+  const bool complete = Finish(w);
+  out.resize(static_cast<size_t>(w - out.data()));
   return complete;
 }
 

@@ -39,6 +39,14 @@ class OfficialStream {
   // Appends the rest and starts over with a new text; false if the text ends inside a UTF-8
   // sequence.
   bool Finish(std::string& out);
+
+  // The same, written at `out` (moved past what was written) into space the caller made
+  // beforehand: FeedRoom(utf8.size()) bytes for Feed, FinishRoom() for Finish. This spares the
+  // caller that keeps its own buffer a string to fill and copy for every piece.
+  size_t FeedRoom(size_t size) const;
+  size_t FinishRoom() const;
+  bool Feed(std::string_view utf8, char*& out);
+  bool Finish(char*& out);
   // Offset from the start of the text of the invalid sequence's first byte.
   uint64_t ErrorOffset() const;
 

@@ -145,6 +145,26 @@ const char* FixedLatin(char32_t lower) {
   }
 }
 
+// The Latin form of each small letter а to я whose form is fixed and needs nothing else (с does,
+// before ҳ), as up to two bytes and their number (0: not such a letter).
+struct SmallLatin {
+  char bytes[2];
+  unsigned char size;
+};
+struct SmallLatinTable {
+  SmallLatin letters[32] = {};
+  SmallLatinTable() {
+    for (char32_t c = kA; c <= kYa; ++c) {
+      const char* latin = FixedLatin(c);
+      if (latin == nullptr || c == kS) continue;
+      SmallLatin& l = letters[c - kA];
+      l.size = static_cast<unsigned char>(std::strlen(latin));
+      std::memcpy(l.bytes, latin, l.size);
+    }
+  }
+};
+const SmallLatinTable kSmallLatin;
+
 // Appends a Latin form, capitalised as its Cyrillic letter was: the first letter if `capital`,
 // the rest too if `allCaps`.
 void PutLatin(const char* latin, bool capital, bool allCaps, char*& out) {
@@ -162,6 +182,16 @@ size_t CyrillicToLatinRules(Apostrophe apostrophe, const char32_t* w, size_t n, 
   const char32_t hard = apostrophe == Apostrophe::kAscii ? U'\'' : kApostrophe;
   for (size_t i = 0; i < limit; ++i) {
     const char32_t c = w[i];
+    if (c - kA < 32) {
+      // Most letters are small letters of the basic block with one form: two bytes at most,
+      // from the table, without the look around below.
+      const SmallLatin& l = kSmallLatin.letters[c - kA];
+      if (l.size != 0) {
+        std::memcpy(out, l.bytes, 2);  // the space holds three bytes per byte of a letter
+        out += l.size;
+        continue;
+      }
+    }
     const char32_t lower = ToLower(c);
     const bool capital = lower != c;
     const char32_t prev = i > 0 ? w[i - 1] : before;

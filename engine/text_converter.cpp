@@ -81,14 +81,16 @@ bool TextConverter::FinishText() {
     ok = Convert(held);
   }
   if (official_) {
-    // The official stream starts over at its Finish, whatever happened.
-    officialOut_.clear();
-    const bool complete = official_->Finish(officialOut_);
+    // The official stream starts over at its Finish, whatever happened; it writes straight
+    // into out_, which keeps it only if all went well.
+    char* const start = out_.Room(official_->FinishRoom());
+    char* w = start;
+    const bool complete = official_->Finish(w);
     if (ok && !complete) {
       Fail(true, skipped_ + official_->ErrorOffset());
       ok = false;
     }
-    if (ok) out_.Append(officialOut_);
+    out_.SetEnd(ok ? w : start);
   } else if (ok && utf8_ && !decoder_.Finish()) {
     Fail(true, skipped_ + decoder_.ErrorOffset());
     ok = false;
@@ -108,9 +110,10 @@ bool TextConverter::FinishText() {
 
 bool TextConverter::Convert(std::string_view piece) {
   if (official_) {
-    officialOut_.clear();
-    const bool ok = official_->Feed(piece, officialOut_);
-    out_.Append(officialOut_);
+    // Straight into the output, as the pass below: no string to fill and copy.
+    char* w = out_.Room(official_->FeedRoom(piece.size()));
+    const bool ok = official_->Feed(piece, w);
+    out_.SetEnd(w);
     if (!ok) {
       Fail(false, skipped_ + official_->ErrorOffset());
       return false;

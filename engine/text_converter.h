@@ -104,7 +104,6 @@ class TextConverter {
   Buffer cp1251_;                 // UTF-8 mode: the piece in the edge's code page
   Buffer converted_;              // UTF-8 mode: its conversion
   Buffer out_;                    // the output of the last Feed or Finish
-  std::string officialOut_;       // the official stream's output, before it goes to out_
   std::string error_;
   uint64_t errorOffset_ = 0;
   bool truncated_ = false;
