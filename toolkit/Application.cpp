@@ -23,11 +23,6 @@ std::vector<void (*)()>& Finalizations() {
   return list;
 }
 
-HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
-
-// The program's icon (resource MAINICON), for the task-bar button.
-HICON MainIcon() { return ::LoadIconW(Instance(), L"MAINICON"); }
-
 }  // namespace
 
 bool RegisterUnitFinalization(void (*finalize)()) {
@@ -53,15 +48,8 @@ void TApplication::Start() {
   // Once per process; a failure is tried again by the next Initialize.
   static const bool registered = [] {
     TForm::RegisterWindowClass();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = Instance();
-    wc.hIcon = MainIcon();
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kApplicationClass;
-    if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the application's window class");
+    // Its icon is the task-bar button's.
+    RegisterTopLevelClass(kApplicationClass, WindowProc, "the application's window class");
     return true;
   }();
   (void)registered;

@@ -13,11 +13,6 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"toolkit.TForm";
 
-HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
-
-// The program's icon (resource MAINICON), for the form's title bar.
-HICON MainIcon() { return ::LoadIconW(Instance(), L"MAINICON"); }
-
 bool IsOtherProgram(HWND hwnd) {
   if (!hwnd || hwnd == Application.Handle()) return true;
   DWORD process = 0;
@@ -28,15 +23,7 @@ bool IsOtherProgram(HWND hwnd) {
 }  // namespace
 
 void TForm::RegisterWindowClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = StaticWndProc;
-  wc.hInstance = Instance();
-  wc.hIcon = MainIcon();
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kFormClass;
-  if (!::RegisterClassExW(&wc)) ThrowLastError("Cannot register the form's window class");
+  RegisterTopLevelClass(kFormClass, StaticWndProc, "the form's window class");
 }
 
 void TForm::Create() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Object.h"
 
+#include <string>
+
 #include "Errors.h"
 #include "Window.h"
 
@@ -21,6 +23,19 @@ void BindObject(HWND hwnd, TObject* object) {
 
 TObject* BoundObject(HWND hwnd) {
   return hwnd ? static_cast<TObject*>(::GetPropW(hwnd, kObjectProp)) : nullptr;
+}
+
+void RegisterTopLevelClass(const wchar_t* name, WNDPROC proc, const char* what) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hIcon = ::LoadIconW(instance, L"MAINICON");
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  if (!::RegisterClassExW(&wc)) ThrowLastError(std::string("Cannot register ") + what);
 }
 
 HWND CreateWindowOrThrow(const WindowArgs& window) {

@@ -60,6 +60,11 @@ struct WindowArgs {
   void* param = nullptr;
 };
 
+// Registers a class of this program's top-level windows: double clicks, the arrow cursor and
+// the program's icon (resource MAINICON) in the title bar and on the task-bar button. Throws
+// Error, saying `what` could not be registered, when the system refuses.
+void RegisterTopLevelClass(const wchar_t* name, WNDPROC proc, const char* what);
+
 // Makes a window of this program's module. Throws Error, with the system's reason, when the
 // window cannot be made; every window of the layer is made here.
 HWND CreateWindowOrThrow(const WindowArgs& window);
