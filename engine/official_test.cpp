@@ -25,6 +25,20 @@ std::string Convert(RuleSet direction, const std::string& in,
   return out;
 }
 
+// The text fed in pieces of 0 to `longest` bytes, cut anywhere (inside a UTF-8 sequence too).
+std::string ConvertInRandomPieces(RuleSet direction, const std::string& text, size_t longest,
+                                  std::mt19937& random) {
+  OfficialStream stream(direction, Apostrophe::kModifier);
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = std::uniform_int_distribution<size_t>(0, longest)(random);
+    EXPECT_TRUE(stream.Feed(std::string_view(text).substr(at, n), out));
+    at += n;
+  }
+  EXPECT_TRUE(stream.Finish(out));
+  return out;
+}
+
 struct Case {
   const char* in;
   const char* out;
@@ -221,15 +235,7 @@ TEST(ToCyrillicAddresses, PiecesGiveTheWholeText) {
   std::mt19937 random(3);
   const std::string whole = Convert(LatinToCyrillic, text);
   for (int round = 0; round < 200; ++round) {
-    OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
-    std::string out;
-    for (size_t at = 0; at < text.size();) {
-      const size_t n = std::uniform_int_distribution<size_t>(0, 12)(random);
-      ASSERT_TRUE(stream.Feed(std::string_view(text).substr(at, n), out));
-      at += n;
-    }
-    ASSERT_TRUE(stream.Finish(out));
-    ASSERT_EQ(out, whole);
+    ASSERT_EQ(ConvertInRandomPieces(LatinToCyrillic, text, 12, random), whole);
   }
   OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
   std::string out;
@@ -396,15 +402,7 @@ TEST(OfficialStreaming, PiecesGiveTheWholeText) {
       for (int k = 0; k < 20; ++k) text += one;
       const std::string whole = Convert(direction, text);
       for (int round = 0; round < 50; ++round) {
-        OfficialStream stream(direction, Apostrophe::kModifier);
-        std::string out;
-        for (size_t at = 0; at < text.size();) {
-          const size_t n = std::uniform_int_distribution<size_t>(0, 9)(random);
-          ASSERT_TRUE(stream.Feed(std::string_view(text).substr(at, n), out));
-          at += n;
-        }
-        ASSERT_TRUE(stream.Finish(out));
-        ASSERT_EQ(out, whole);
+        ASSERT_EQ(ConvertInRandomPieces(direction, text, 9, random), whole);
       }
     }
   }
