@@ -5,7 +5,7 @@
 
 #include "Forms.h"
 #include "Unit1.h"
-#include "processor.h"
+#include "simd/processor.h"
 
 using toolkit::Application;
 

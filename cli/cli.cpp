@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kernels.h"
-#include "official.h"
+#include "simd/kernels.h"
+#include "official/official.h"
 #include "platform.h"
-#include "processor.h"
+#include "simd/processor.h"
 #include "text_converter.h"
 
 namespace zoriven::cli {

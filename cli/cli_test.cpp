@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "official.h"
+#include "official/official.h"
 #include "text_converter.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
+#include "classic/transliterate.h"
+#include "text/unicode_edge.h"
 
 #ifdef _WIN32
 #include <process.h>

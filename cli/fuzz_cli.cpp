@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "official.h"
+#include "official/official.h"
 #include "text_converter.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
+#include "classic/transliterate.h"
+#include "text/unicode_edge.h"
 
 using namespace zoriven;
 using zoriven::kUtf8Bom;

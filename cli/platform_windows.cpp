@@ -18,7 +18,7 @@
 #include "SystemText.h"
 #include "cli.h"
 #include "platform.h"
-#include "unicode_edge.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven::cli {
 namespace {

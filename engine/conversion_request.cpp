@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion_request.h"
 
-#include "rules.h"
-#include "transliterate.h"
+#include "classic/rules.h"
+#include "classic/transliterate.h"
 
 namespace zoriven {
 

@@ -2,7 +2,7 @@
 // The conversion request: the whole input box through the chosen rule set into the output box.
 #pragma once
 
-#include "cp1251_text.h"
+#include "text/cp1251_text.h"
 
 namespace zoriven {
 

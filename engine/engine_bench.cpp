@@ -9,12 +9,12 @@
 #include <map>
 #include <string>
 
-#include "official.h"
-#include "pass_compiled.h"
+#include "official/official.h"
+#include "classic/pass_compiled.h"
 #include "sample_text.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
-#include "utf8_blocks.h"
+#include "classic/transliterate.h"
+#include "text/unicode_edge.h"
+#include "text/utf8_blocks.h"
 #include "zoriven/zoriven.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "official.h"
-#include "official_rules.h"
-#include "pass_compiled.h"
-#include "rule_table.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
+#include "official/official.h"
+#include "official/official_rules.h"
+#include "classic/pass_compiled.h"
+#include "classic/rule_table.h"
+#include "classic/transliterate.h"
+#include "text/unicode_edge.h"
 
 using namespace zoriven;
 

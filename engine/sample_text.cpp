@@ -4,7 +4,7 @@
 #include <cctype>
 #include <random>
 
-#include "transliterate.h"
+#include "classic/transliterate.h"
 
 namespace zoriven {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cp1251_text.h"
+#include "text/cp1251_text.h"
 
 namespace zoriven {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "rules.h"
-#include "unicode_edge.h"
+#include "classic/rules.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven::test {
 

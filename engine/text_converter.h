@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "cp1251_text.h"
-#include "official.h"
-#include "rules.h"
-#include "transliterate.h"
-#include "unicode_edge.h"
+#include "text/cp1251_text.h"
+#include "official/official.h"
+#include "classic/rules.h"
+#include "classic/transliterate.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven {
 

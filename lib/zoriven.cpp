@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "official.h"
+#include "official/official.h"
 #include "text_converter.h"
-#include "transliterate.h"
+#include "classic/transliterate.h"
 
 struct zoriven_converter {
   zoriven::RuleSet rules;

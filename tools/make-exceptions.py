@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Generates the official rules' exception table, engine/official_exceptions.cpp.
+"""Generates the official rules' exception table, engine/official/official_exceptions.cpp.
 
     python3 tools/make-exceptions.py BUILD_DIR [--check]
 
@@ -52,7 +52,7 @@ UZB_CYRL = TESSDATA + "uzb_cyrl.traineddata"
 UZB_LATN = TESSDATA + "uzb.traineddata"
 HUNSPELL = "/usr/share/hunspell/uz_UZ.dic"
 RUSSIAN = "/usr/share/hunspell/ru_RU.dic"
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine",
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "official",
                    "official_exceptions.cpp")
 MIN_PREFIX = 4  # shorter entries stand only for the whole word
 PACKAGES = [("hunspell-uz", "GPL-2+", "Uzbek Cyrillic word forms by Mashrab Kuvatov"),

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Registry.h"
-#include "official.h"
+#include "official/official.h"
 
 TForm1* Form1 = nullptr;
 

@@ -17,7 +17,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "conversion_request.h"
-#include "unicode_edge.h"
+#include "text/unicode_edge.h"
 
 class TForm1 : public toolkit::TForm, public zoriven::ConversionWindow {
  public:

@@ -22,7 +22,7 @@
 
 #include "Errors.h"
 #include "Gdi.h"
-#include "official.h"
+#include "official/official.h"
 #include "testing.h"
 
 using toolkit::Application;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sample_text.h"
-#include "unicode_edge.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven {
 

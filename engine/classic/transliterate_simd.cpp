@@ -9,7 +9,7 @@
 // away the unused bytes. Every table comes from the rule set at start-up, so any rule set runs
 // through the same kernels; the tests hold each kernel to the scalar pass byte for byte.
 #include "pass_compiled.h"
-#include "simd_x86.h"
+#include "simd/simd_x86.h"
 
 namespace zoriven::detail {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "simd_nibbles.h"
+#include "simd/simd_nibbles.h"
 #include "unicode_edge.h"
 
 namespace zoriven::detail {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kernels.h"
+#include "simd/kernels.h"
 #include "pass_compiled.h"
 #include "rule_table.h"
 #include "sample_text.h"

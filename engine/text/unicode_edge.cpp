@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "edge_code_page.h"
-#include "kernels.h"
-#include "transliterate.h"
+#include "simd/kernels.h"
+#include "classic/transliterate.h"
 #include "utf8_blocks.h"
 
 namespace zoriven {

@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "official_rules.h"
-#include "unicode_edge.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules.h"
+#include "classic/rules.h"
 
 namespace zoriven {
 

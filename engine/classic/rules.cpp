@@ -6,7 +6,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "edge_code_page.h"
+#include "text/edge_code_page.h"
 #include "rule_table.h"
 
 namespace zoriven::rules {

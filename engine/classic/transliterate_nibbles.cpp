@@ -7,7 +7,7 @@
 // high half and reads zero for the others, so the pieces' answers are ORed together. Bytes whose
 // neighbours could change their output get the scalar lookup, as in the other kernels.
 #include "pass_compiled.h"
-#include "simd_nibbles.h"
+#include "simd/simd_nibbles.h"
 
 namespace zoriven::detail {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "test_text.h"
-#include "transliterate.h"
+#include "classic/transliterate.h"
 
 namespace zoriven {
 namespace {

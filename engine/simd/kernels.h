@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pass_compiled.h"
-#include "utf8_blocks.h"
+#include "classic/pass_compiled.h"
+#include "text/utf8_blocks.h"
 #include "vector_width.h"
 
 namespace zoriven {

@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "kernels.h"
+#include "simd/kernels.h"
 #include "pass_compiled.h"
 #include "rule_table.h"
 

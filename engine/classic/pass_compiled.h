@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rules.h"
-#include "vector_width.h"
+#include "simd/vector_width.h"
 
 namespace zoriven::detail {
 

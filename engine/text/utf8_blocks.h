@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "vector_width.h"
+#include "simd/vector_width.h"
 
 namespace zoriven::detail {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "official.h"
-#include "unicode_edge.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven::official {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp1251_text.h"
+#include "text/cp1251_text.h"
 #include "rules.h"
 
 namespace zoriven {
