@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "official/official.h"
 #include "classic/pass_compiled.h"
-#include "sample_text.h"
 #include "classic/transliterate.h"
+#include "official/official.h"
+#include "sample_text.h"
 #include "text/unicode_edge.h"
 #include "text/utf8_blocks.h"
 #include "zoriven/zoriven.h"
@@ -94,8 +94,6 @@ void BM_Kernel(benchmark::State& state, detail::VectorWidth kernel, RuleSet rule
 }
 BENCHMARK_CAPTURE(BM_Kernel, Scalar_CyrillicToLatin, detail::VectorWidth::kScalar, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Kernel, Scalar_LatinToCyrillic, detail::VectorWidth::kScalar, LatinToCyrillic);
-BENCHMARK_CAPTURE(BM_Kernel, Ssse3_CyrillicToLatin, detail::VectorWidth::kSsse3, CyrillicToLatin);
-BENCHMARK_CAPTURE(BM_Kernel, Ssse3_LatinToCyrillic, detail::VectorWidth::kSsse3, LatinToCyrillic);
 BENCHMARK_CAPTURE(BM_Kernel, Avx2_CyrillicToLatin, detail::VectorWidth::kAvx2, CyrillicToLatin);
 BENCHMARK_CAPTURE(BM_Kernel, Avx2_LatinToCyrillic, detail::VectorWidth::kAvx2, LatinToCyrillic);
 BENCHMARK_CAPTURE(BM_Kernel, Avx512_CyrillicToLatin, detail::VectorWidth::kAvx512, CyrillicToLatin);
@@ -183,7 +181,7 @@ void BM_Utf8EncodeKernel(benchmark::State& state, detail::VectorWidth width) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 
-BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Ssse3, detail::VectorWidth::kSsse3);
+BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Scalar, detail::VectorWidth::kScalar);
 BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Avx2, detail::VectorWidth::kAvx2);
 BENCHMARK_CAPTURE(BM_Utf8DecodeKernel, Avx512, detail::VectorWidth::kAvx512);
 BENCHMARK_CAPTURE(BM_Utf8EncodeKernel, Ssse3, detail::VectorWidth::kSsse3);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "official/official.h"
-#include "official/official_rules.h"
 #include "classic/pass_compiled.h"
 #include "classic/rule_table.h"
 #include "classic/transliterate.h"
+#include "official/official.h"
+#include "official/official_rules.h"
 #include "text/unicode_edge.h"
 
 using namespace zoriven;
@@ -126,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string scalar;
   detail::AppendRangeUsing(detail::VectorWidth::kScalar, rules, bytes, text.size(), 0, text.size(),
                            true, scalar);
-  for (const auto kernel :
-       {detail::VectorWidth::kSsse3, detail::VectorWidth::kAvx2, detail::VectorWidth::kAvx512}) {
+  for (const auto kernel : {detail::VectorWidth::kAvx2, detail::VectorWidth::kAvx512}) {
     if (!detail::WidthSupported(kernel)) continue;
     std::string vector;
     detail::AppendRangeUsing(kernel, rules, bytes, text.size(), 0, text.size(), true, vector);

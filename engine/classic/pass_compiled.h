@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion pass compiled from a rule set: the scalar lookup tables, and the per-byte tables
-// of the vector kernels that convert whole blocks. Internal to the pass (transliterate.cpp and the
-// kernels in transliterate_simd.cpp).
+// of the vector kernels that convert whole blocks. Internal to the pass: the scalar pass and its
+// tables in transliterate.cpp, each kernel with the compiler of its own tables beside it
+// (transliterate_nibbles.cpp: BlockTables and their pieces; transliterate_simd.cpp: KeyTables).
+// The rule interpreter (rule_table.h) stays the reference every table is tested against.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_table.h"
 #include "rules.h"
 #include "simd/vector_width.h"
 
@@ -106,6 +109,34 @@ struct Compiled {
 // The compiled pass of a rule set (built on first use).
 const Compiled& CompiledPass(RuleSet rules);
 
+// The sets of bytes that the conditions of a rule set's branches test P, N and N2 against, one
+// entry per condition.
+struct ConditionSets {
+  std::vector<rules::ByteSet> prev, next, afterNext;
+};
+ConditionSets ConditionSetsOf(RuleSet rules);
+
+// The 256 byte values split into classes by which of the given sets hold them: the class of every
+// byte and one representative byte per class.
+struct Classes {
+  uint8_t of[256];
+  std::vector<uint8_t> representative;
+};
+Classes Partition(const std::vector<rules::ByteSet>& sets);
+
+// The table compilers of the kernels, each beside the kernel that reads its tables.
+// The block tables and their pieces of 16 (transliterate_nibbles.cpp): blocks, nibbles,
+// prevNibbles, nextNibbles, anySecondByte and anyOtherSize.
+void CompileBlockTables(RuleSet rules, Compiled& c);
+// How a byte's key offsets are laid out: one row by P and one by what lies ahead, with the offsets
+// of one of them scaled by the count of the other's; or one joint row by both, for rule sets with
+// few classes.
+enum class KeyLayout { kJoint, kScaleNext, kScalePrev };
+// The key tables in a layout (transliterate_simd.cpp); false if they do not fit.
+bool CompileKeys(RuleSet rules, const ConditionSets& sets, KeyLayout layout, KeyTables& t);
+// The key tables in the first layout that fits, in the order above; false if none does.
+bool CompileKeyTables(RuleSet rules, const ConditionSets& sets, KeyTables& t);
+
 // The scalar lookup of the cell of a byte whose neighbours p[-1], p[1] and p[2] lie in the text.
 // The tables' addresses are copied in, so that a kernel holds them in registers however it
 // stores bytes.
@@ -144,11 +175,10 @@ struct CellLookup {
 // advances `w`. The scalar kernel converts nothing.
 using BlockKernel = const unsigned char* (*)(const Compiled& c, const unsigned char* p,
                                              const unsigned char* end, char*& w);
-// The kernel of a width; null for the scalar width and for a width the processor lacks.
+// The kernel of a width: AVX2 or AVX-512; null for the scalar and SSSE3 widths (at 16 bytes a
+// block costs more than the scalar code takes for it) and for a width the processor lacks.
 BlockKernel KernelFor(VectorWidth width);
-// The kernels of SSSE3 and AVX2 (transliterate_nibbles.cpp), for KernelFor.
-const unsigned char* Blocks128(const Compiled& c, const unsigned char* p, const unsigned char* end,
-                               char*& w);
+// The kernel of AVX2 (transliterate_nibbles.cpp), for KernelFor.
 const unsigned char* Blocks256(const Compiled& c, const unsigned char* p, const unsigned char* end,
                                char*& w);
 
@@ -160,5 +190,11 @@ char* ConvertRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s
                         size_t from, size_t to, bool textStart, char* w);
 void AppendRangeUsing(VectorWidth width, RuleSet rules, const unsigned char* s, size_t n,
                       size_t from, size_t to, bool textStart, std::string& out);
+// The same through a kernel already resolved (null: the scalar pass), as the pass runs with the
+// kernel in force (kernels.h).
+char* ConvertRangeWith(BlockKernel kernel, RuleSet rules, const unsigned char* s, size_t n,
+                       size_t from, size_t to, bool textStart, char* w);
+void AppendRangeWith(BlockKernel kernel, RuleSet rules, const unsigned char* s, size_t n,
+                     size_t from, size_t to, bool textStart, std::string& out);
 
 }  // namespace zoriven::detail

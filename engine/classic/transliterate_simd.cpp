@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vector kernels of the conversion pass, chosen at run time by what the processor supports.
+// The AVX-512 kernel of the conversion pass with the compiler of its key tables, and the choice of
+// a width's pass kernel (the AVX2 kernel is in transliterate_nibbles.cpp).
 //
 // The AVX-512 kernel looks up 64 or 128 entries at once, so it converts every byte of a block by
 // lookups alone (KeyTables): each byte's key from its own class and its neighbours', then the
@@ -8,10 +9,207 @@
 // bytes whose neighbours could the scalar lookup. Both then spread the outputs into pairs and pack
 // away the unused bytes. Every table comes from the rule set at start-up, so any rule set runs
 // through the same kernels; the tests hold each kernel to the scalar pass byte for byte.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+#include <vector>
+
 #include "pass_compiled.h"
 #include "simd/simd_x86.h"
 
 namespace zoriven::detail {
+namespace {
+
+using rules::Branch;
+using rules::Context;
+using rules::Output;
+using rules::Test;
+
+// Numbers the classes so that a half of the byte values that lies in one class has class 0, which
+// lets the kernels skip looking that half up.
+void ZeroUniformHalf(Classes& classes) {
+  for (const unsigned half : {0x80u, 0x00u}) {
+    const uint8_t uniform = classes.of[half];
+    bool same = true;
+    for (unsigned b = half; b < half + 0x80; ++b) same &= classes.of[b] == uniform;
+    if (!same) continue;
+    for (uint8_t& of : classes.of) of = of == uniform ? 0 : of == 0 ? uniform : of;
+    std::swap(classes.representative[0], classes.representative[uniform]);
+    return;
+  }
+}
+
+// An outcome as a key holds it: the first byte XOR the input byte, the second, the size.
+using KeyOutcome = std::array<uint8_t, 3>;
+KeyOutcome OutcomeOf(uint8_t in, const Output& o) {
+  return {static_cast<uint8_t>(o.size > 0 ? static_cast<uint8_t>(o.bytes[0]) ^ in : 0),
+          static_cast<uint8_t>(o.size > 1 ? o.bytes[1] : 0), o.size};
+}
+
+// Numbers distinct values in order of first appearance.
+template <class T>
+struct Numbering {
+  uint8_t operator()(const T& value) {
+    const auto [it, added] = ids.emplace(value, static_cast<uint8_t>(ids.size()));
+    return it->second;
+  }
+  std::map<T, uint8_t> ids;
+};
+
+}  // namespace
+
+bool CompileKeys(RuleSet set, const ConditionSets& sets, KeyLayout layout, KeyTables& t) {
+  t = KeyTables{};
+  Classes prev = Partition(sets.prev), next = Partition(sets.next);
+  Classes afterNext = Partition(sets.afterNext);
+  ZeroUniformHalf(prev);
+  ZeroUniformHalf(next);
+  ZeroUniformHalf(afterNext);
+  const size_t nPrev = prev.representative.size(), nNext = next.representative.size();
+  const size_t nAfterNext = afterNext.representative.size();
+  if (nPrev > kGroupClasses || nNext > kGroupClasses || nAfterNext > 2) return false;
+
+  // Classes of what lies ahead: of N, or of N and N2 together by what the conditions see of them.
+  struct Ahead {
+    uint8_t next, afterNext;
+  };
+  std::vector<Ahead> ahead;
+  if (nAfterNext == 1) {
+    for (uint8_t n : next.representative) ahead.push_back({n, 0});
+  } else {
+    Numbering<std::vector<bool>> aheadIds;
+    for (size_t d = 0; d < nAfterNext; ++d) {
+      for (size_t n = 0; n < nNext; ++n) {
+        const uint8_t nb = next.representative[n], n2 = afterNext.representative[d];
+        std::vector<bool> seen;  // what each condition reads of N and N2
+        for (const Branch& br : rules::BranchesOf(set)) {
+          if (br.test == Test::kNext || br.test == Test::kPrevOrNext) seen.push_back(br.a.Has(nb));
+          if (br.test == Test::kPrevAndNext) seen.push_back(br.b.Has(nb));
+          if (br.test == Test::kNextAfterNext) seen.push_back(br.a.Has(nb) && br.b.Has(n2));
+        }
+        const uint8_t id = aheadIds(seen);
+        if (id == ahead.size()) ahead.push_back({nb, n2});
+        t.afterNext[n + d * kGroupClasses] = id;
+      }
+    }
+    if (ahead.size() > kGroupClasses) return false;
+  }
+  t.joint = layout == KeyLayout::kJoint;
+  if (t.joint && nPrev * ahead.size() > kGroupClasses) return false;
+  for (unsigned b = 0; b < 256; ++b) {
+    t.prevClass[b] = static_cast<uint8_t>(prev.of[b] * (t.joint ? ahead.size() : 1));
+    t.nextClass[b] = next.of[b];
+    t.afterNextBit[b] = static_cast<uint8_t>(afterNext.of[b] * kGroupClasses);
+  }
+
+  // Bytes share a block of keys if they have the same outcomes picked the same way: the first
+  // key holds the groups.
+  using KeyBlock = std::tuple<std::vector<KeyOutcome>, std::vector<uint8_t>, std::vector<uint8_t>>;
+  Numbering<KeyBlock> keyBlocks;
+  std::vector<uint8_t> blockStart;
+  size_t keys = 0;
+  Numbering<std::vector<uint8_t>> prevGroups, nextGroups;
+  prevGroups(std::vector<uint8_t>(kGroupClasses));  // group 0: no offsets
+  nextGroups(std::vector<uint8_t>(kGroupClasses));
+  const auto addBlock = [&](const std::vector<KeyOutcome>& outcomes,
+                            const std::vector<uint8_t>& byPrev,
+                            const std::vector<uint8_t>& byNext) -> int {
+    const uint8_t id = keyBlocks({outcomes, byPrev, byNext});
+    if (id < blockStart.size()) return blockStart[id];
+    if (keys + outcomes.size() > kKeys) return -1;
+    blockStart.push_back(static_cast<uint8_t>(keys));
+    for (const KeyOutcome& o : outcomes) {
+      // out1 tells the size too (see KeyTables), which a second byte of 0 or of 0x80 and above
+      // would blur.
+      if (o[2] == 2 && (o[1] == 0 || o[1] >= 0x80)) return -1;
+      t.out0[keys] = o[0];
+      t.out1[keys] = o[2] == 2 ? o[1] : o[2] == 0 ? 0x80 : 0;
+      t.anyPair |= o[2] == 2;
+      ++keys;
+    }
+    return blockStart.back();
+  };
+  const std::vector<uint8_t> none(kGroupClasses);
+  addBlock({KeyOutcome{0, 0, 1}}, none, none);  // key 0: copied through
+
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto in = static_cast<uint8_t>(b);
+    // The outcome for every class of P and of what lies ahead.
+    std::vector<std::vector<KeyOutcome>> grid(nPrev, std::vector<KeyOutcome>(ahead.size()));
+    for (size_t pc = 0; pc < nPrev; ++pc) {
+      for (size_t ak = 0; ak < ahead.size(); ++ak) {
+        const Context at{prev.representative[pc], in, ahead[ak].next, ahead[ak].afterNext, false};
+        grid[pc][ak] = OutcomeOf(in, rules::Apply(set, at));
+      }
+    }
+    // Local classes: the distinct rows (what P picks) and columns (what lies ahead picks).
+    Numbering<std::vector<KeyOutcome>> rows, columns;
+    std::vector<uint8_t> rowOf(nPrev), columnOf(ahead.size());
+    for (size_t pc = 0; pc < nPrev; ++pc) rowOf[pc] = rows(grid[pc]);
+    for (size_t ak = 0; ak < ahead.size(); ++ak) {
+      std::vector<KeyOutcome> column;
+      for (size_t pc = 0; pc < nPrev; ++pc) column.push_back(grid[pc][ak]);
+      columnOf[ak] = columns(column);
+    }
+    // A byte's outcomes lie in a block of keys, one per local class of P and of what lies ahead;
+    // the offsets of one of the two are scaled by the count of the other. Jointly, one per
+    // distinct outcome, and the offsets lie in byPrev by the scaled class of P plus that ahead.
+    const size_t height = rows.ids.size(), width = columns.ids.size();
+    const bool scaleNext = layout == KeyLayout::kScaleNext;
+    const size_t prevScale = scaleNext ? 1 : width, nextScale = scaleNext ? height : 1;
+    std::vector<KeyOutcome> outcomes;
+    std::vector<uint8_t> byPrev(kGroupClasses), byNext(kGroupClasses);
+    if (t.joint) {
+      Numbering<KeyOutcome> distinct;
+      for (size_t pc = 0; pc < nPrev; ++pc) {
+        for (size_t ak = 0; ak < ahead.size(); ++ak) {
+          const uint8_t id = distinct(grid[pc][ak]);
+          if (id == outcomes.size()) outcomes.push_back(grid[pc][ak]);
+          byPrev[pc * ahead.size() + ak] = id;
+        }
+      }
+    } else {
+      outcomes.resize(height * width);
+      for (size_t pc = 0; pc < nPrev; ++pc)
+        byPrev[pc] = static_cast<uint8_t>(rowOf[pc] * prevScale);
+      for (size_t ak = 0; ak < ahead.size(); ++ak) {
+        byNext[ak] = static_cast<uint8_t>(columnOf[ak] * nextScale);
+      }
+      for (size_t pc = 0; pc < nPrev; ++pc) {
+        for (size_t ak = 0; ak < ahead.size(); ++ak)
+          outcomes[byPrev[pc] + byNext[ak]] = grid[pc][ak];
+      }
+    }
+    const int first = addBlock(outcomes, byPrev, byNext);
+    if (first < 0) return false;
+    t.first[b] = static_cast<uint8_t>(first);
+    const uint8_t prevGroup = prevGroups(byPrev), nextGroup = nextGroups(byNext);
+    constexpr size_t kGroups = kKeys / kGroupClasses;
+    if (prevGroups.ids.size() > kGroups || nextGroups.ids.size() > kGroups) return false;
+    t.prevGroup[first] = static_cast<uint8_t>(prevGroup * kGroupClasses);
+    t.nextGroup[first] = static_cast<uint8_t>(nextGroup * kGroupClasses);
+    std::copy(byPrev.begin(), byPrev.end(), t.byPrev + prevGroup * kGroupClasses);
+    std::copy(byNext.begin(), byNext.end(), t.byNext + nextGroup * kGroupClasses);
+  }
+
+  const uint8_t* tables[] = {t.first, t.prevClass, t.nextClass, t.afterNextBit};
+  for (unsigned i = 0; i < 4; ++i) {
+    bool lowZero = true, highZero = true;
+    for (unsigned b = 0; b < 256; ++b) (b < 0x80 ? lowZero : highZero) &= tables[i][b] == 0;
+    t.lowZero |= static_cast<uint8_t>(lowZero << i);
+    t.highZero |= static_cast<uint8_t>(highZero << i);
+  }
+  return true;
+}
+
+bool CompileKeyTables(RuleSet rules, const ConditionSets& sets, KeyTables& t) {
+  for (const KeyLayout layout : {KeyLayout::kJoint, KeyLayout::kScaleNext, KeyLayout::kScalePrev}) {
+    if (CompileKeys(rules, sets, layout, t)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 #if ZORIVEN_X86_KERNELS
@@ -162,17 +360,16 @@ ZORIVEN_AVX512 const unsigned char* KeyBlocks512(const Compiled& c, const unsign
   return p;
 }
 
-// Rule sets whose outputs are at most one byte long skip the second bytes; those with joint
-// offsets look them up once.
+// Rule sets with joint offsets look them up once. Of the others, those whose outputs are at most
+// one byte long skip the second bytes. (Joint offsets fit only rule sets with few classes, and of
+// the four only those from Cyrillic to Latin, which have two-byte outputs: the pairs' way serves
+// any joint tables, and no instance for joint ones without pairs is compiled that nothing runs.)
 ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned char* p,
                                               const unsigned char* end, char*& w) {
   if (!c.keysReady) return p;
-  if (c.keys.anyPair) {
-    return c.keys.joint ? KeyBlocks512<true, true>(c, p, end, w)
-                        : KeyBlocks512<true, false>(c, p, end, w);
-  }
-  return c.keys.joint ? KeyBlocks512<false, true>(c, p, end, w)
-                      : KeyBlocks512<false, false>(c, p, end, w);
+  if (c.keys.joint) return KeyBlocks512<true, true>(c, p, end, w);
+  return c.keys.anyPair ? KeyBlocks512<true, false>(c, p, end, w)
+                        : KeyBlocks512<false, false>(c, p, end, w);
 }
 
 #endif  // ZORIVEN_X86_KERNELS
@@ -181,7 +378,7 @@ ZORIVEN_AVX512 const unsigned char* Blocks512(const Compiled& c, const unsigned 
 
 BlockKernel KernelFor(VectorWidth width) {
 #if ZORIVEN_X86_KERNELS
-  return PickKernel<BlockKernel>(width, Blocks128, Blocks256, Blocks512);
+  return PickKernel<BlockKernel>(width, nullptr, Blocks256, Blocks512);
 #else
   static_cast<void>(width);  // no vector kernels on this processor
   return nullptr;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "simd/kernels.h"
 #include "pass_compiled.h"
 #include "rule_table.h"
 #include "sample_text.h"
+#include "simd/kernels.h"
 #include "transliterate.h"
 
 namespace zoriven {
@@ -106,15 +106,19 @@ TEST(KeyTables, GiveTheInterpretersOutputInEveryNeighbourhood) {
 }
 
 // ZORIVEN_SIMD: a width by name, in any case, forces that width on all three kernels, or the
-// widest below it that the processor has; unset or empty, the default; anything else is refused
-// and leaves the default.
+// widest below it that the processor has; unset or empty, the widest; anything else is refused
+// and leaves the default. A width runs the kernels it has: the pass and UTF-8 decoding have none
+// at SSSE3 and run their scalar code there.
 TEST(KernelChoice, FollowsTheAskedWidth) {
   detail::Kernels defaults{};
   ASSERT_TRUE(detail::ResolveKernels(nullptr, defaults));
   const VectorWidth widest = detail::WidestUpTo(VectorWidth::kAvx512);
+  const auto below = [](VectorWidth width) {  // the pass's and the decoder's width
+    return width == VectorWidth::kSsse3 ? VectorWidth::kScalar : width;
+  };
   EXPECT_EQ(defaults.encode, widest);
-  EXPECT_EQ(defaults.pass, widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest);
-  EXPECT_EQ(defaults.decode, defaults.pass);
+  EXPECT_EQ(defaults.pass, below(widest));
+  EXPECT_EQ(defaults.decode, below(widest));
   struct Case {
     const char* simd;
     bool known;
@@ -126,25 +130,30 @@ TEST(KernelChoice, FollowsTheAskedWidth) {
       {"avx512", true, VectorWidth::kAvx512},   {"sse2", false, VectorWidth::kScalar},
       {"avx-512", false, VectorWidth::kScalar}, {"avx2 ", false, VectorWidth::kScalar},
   };
+  const detail::Utf8DecodeBlocks scalarDecode = detail::Utf8DecodeKernel(VectorWidth::kScalar);
+  ASSERT_NE(scalarDecode, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.simd);
     detail::Kernels k{};
     EXPECT_EQ(detail::ResolveKernels(c.simd, k), c.known);
     if (!c.known || *c.simd == '\0') {
       EXPECT_EQ(k.pass, defaults.pass);
+      EXPECT_EQ(k.decode, defaults.decode);
       EXPECT_EQ(k.encode, defaults.encode);
       continue;
     }
     const VectorWidth width = detail::WidestUpTo(c.asked);
     EXPECT_TRUE(detail::WidthSupported(width));
-    EXPECT_EQ(k.pass, width);
-    EXPECT_EQ(k.decode, width);
+    EXPECT_EQ(k.pass, below(width));
+    EXPECT_EQ(k.decode, below(width));
     EXPECT_EQ(k.encode, width);
-    // The scalar width has no kernels; every other width has all three.
-    const bool vector = width != VectorWidth::kScalar;
-    EXPECT_EQ(k.passBlocks != nullptr, vector);
-    EXPECT_EQ(k.decodeBlocks != nullptr, vector);
-    EXPECT_EQ(k.encodeBlocks != nullptr, vector);
+    // The pass and the decoder have vector kernels from AVX2 on, the encoder from SSSE3 on; the
+    // decoder's scalar code is a kernel of the same form.
+    const bool wide = below(width) != VectorWidth::kScalar;
+    EXPECT_EQ(k.passBlocks != nullptr, wide);
+    EXPECT_EQ(k.decodeBlocks != scalarDecode, wide);
+    EXPECT_NE(k.decodeBlocks, nullptr);
+    EXPECT_EQ(k.encodeBlocks != nullptr, width != VectorWidth::kScalar);
   }
 }
 
@@ -219,7 +228,7 @@ TEST_P(Kernel, EveryLengthAroundTheBlockEdges) {
 
 std::vector<KernelCase> AllKernelCases() {
   std::vector<KernelCase> cases;
-  for (VectorWidth kernel : {VectorWidth::kSsse3, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+  for (VectorWidth kernel : {VectorWidth::kAvx2, VectorWidth::kAvx512}) {
     for (RuleSet rules :
          {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
       cases.push_back({kernel, rules});
@@ -229,6 +238,48 @@ std::vector<KernelCase> AllKernelCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Kernel, ::testing::ValuesIn(AllKernelCases()));
+
+// The AVX-512 kernel is compiled three times, for the ways its key tables come (joint offsets;
+// separate offsets with two-byte outputs; separate offsets without), but each rule set's tables
+// take the first layout that fits, so the rule sets reach only two of them. Every layout that fits
+// a rule set, run through the kernel, gives the scalar pass's bytes, so that every instance runs.
+TEST(KeyLayouts, EveryLayoutThatFitsGivesTheScalarPassesBytes) {
+  if (!detail::WidthSupported(VectorWidth::kAvx512)) GTEST_SKIP() << "not on this processor";
+  const detail::BlockKernel kernel = detail::KernelFor(VectorWidth::kAvx512);
+  bool reached[3] = {};  // joint; separate with two-byte outputs; separate without
+  for (RuleSet rules :
+       {LatinToCyrillic, CyrillicToLatin, LatinToCyrillicUnicode, CyrillicToLatinUnicode}) {
+    const detail::ConditionSets sets = detail::ConditionSetsOf(rules);
+    const std::string prose =
+        IsCyrillicToLatin(rules) ? UzbekCyrillicSample(4000) : UzbekLatinSample(4000);
+    std::string random;
+    std::mt19937 gen(3);
+    for (int i = 0; i < 4000; ++i) random += static_cast<char>(gen());
+    for (const detail::KeyLayout layout : {detail::KeyLayout::kJoint, detail::KeyLayout::kScaleNext,
+                                           detail::KeyLayout::kScalePrev}) {
+      SCOPED_TRACE(testing::Message()
+                   << "rules " << rules << " layout " << static_cast<int>(layout));
+      detail::Compiled c = detail::CompiledPass(rules);
+      if (!detail::CompileKeys(rules, sets, layout, c.keys)) continue;
+      c.keysReady = true;
+      reached[c.keys.joint ? 0 : c.keys.anyPair ? 1 : 2] = true;
+      for (const std::string& text : {prose, random}) {
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        std::string out(2 * text.size(), '\0');
+        char* w = out.data();
+        // From the second byte to two before the end, as the pass hands the kernel a text.
+        const unsigned char* stop = kernel(c, s + 1, s + text.size() - 2, w);
+        ASSERT_GT(stop, s + text.size() / 2);
+        out.resize(static_cast<size_t>(w - out.data()));
+        std::string scalar;
+        detail::AppendRangeUsing(VectorWidth::kScalar, rules, s, text.size(), 1,
+                                 static_cast<size_t>(stop - s), false, scalar);
+        ASSERT_EQ(out, scalar);
+      }
+    }
+  }
+  for (int instance = 0; instance < 3; ++instance) EXPECT_TRUE(reached[instance]) << instance;
+}
 
 }  // namespace
 }  // namespace zoriven

@@ -33,21 +33,23 @@ VectorWidth WidestUpTo(VectorWidth width) {
 }
 
 bool ResolveKernels(const char* simd, Kernels& kernels) {
-  const VectorWidth widest = WidestUpTo(VectorWidth::kAvx512);
-  // By default the pass and the decoder skip SSSE3: at 16 bytes their kernels are slower than
-  // their scalar code (from Latin to Cyrillic much slower, engine_bench); the encoder's is not.
-  const VectorWidth aboveSsse3 = widest == VectorWidth::kSsse3 ? VectorWidth::kScalar : widest;
-  kernels.pass = kernels.decode = aboveSsse3;
-  kernels.encode = widest;
+  VectorWidth width = WidestUpTo(VectorWidth::kAvx512);
   bool known = true;
   if (simd != nullptr && *simd != '\0') {
     VectorWidth asked = VectorWidth::kScalar;
     known = WidthNamed(simd, asked);
-    if (known) kernels.pass = kernels.decode = kernels.encode = WidestUpTo(asked);
+    if (known) width = WidestUpTo(asked);
   }
-  kernels.passBlocks = KernelFor(kernels.pass);
-  kernels.decodeBlocks = Utf8DecodeKernel(kernels.decode);
-  kernels.encodeBlocks = Utf8EncodeKernel(kernels.encode);
+  // Each kernel of the width, or the scalar code where the width has none: the pass and UTF-8
+  // decoding have no SSSE3 kernel, as at 16 bytes a block costs them more than their scalar code
+  // (engine_bench); UTF-8 encoding has one.
+  kernels.passBlocks = KernelFor(width);
+  kernels.decodeBlocks = Utf8DecodeKernel(width);
+  kernels.encodeBlocks = Utf8EncodeKernel(width);
+  kernels.pass = kernels.passBlocks != nullptr ? width : VectorWidth::kScalar;
+  kernels.decode =
+      kernels.decodeBlocks != Utf8DecodeKernel(VectorWidth::kScalar) ? width : VectorWidth::kScalar;
+  kernels.encode = kernels.encodeBlocks != nullptr ? width : VectorWidth::kScalar;
   return known;
 }
 

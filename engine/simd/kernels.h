@@ -23,13 +23,15 @@ const std::string& SimdProblem();
 
 namespace detail {
 
+// The kernels of one width. A kernel that the width lacks is the scalar code's: the pass and UTF-8
+// decoding have none at SSSE3, so there they run as at the scalar width; UTF-8 encoding has one.
 struct Kernels {
-  VectorWidth pass;        // the conversion pass's width
-  VectorWidth decode;      // the UTF-8 decoder's
-  VectorWidth encode;      // the UTF-8 encoder's
-  BlockKernel passBlocks;  // null: the scalar code
-  Utf8DecodeBlocks decodeBlocks;
-  Utf8EncodeBlocks encodeBlocks;
+  VectorWidth pass;               // the width of the pass's kernel
+  VectorWidth decode;             // of the UTF-8 decoder's
+  VectorWidth encode;             // of the UTF-8 encoder's
+  BlockKernel passBlocks;         // null: the scalar pass
+  Utf8DecodeBlocks decodeBlocks;  // never null: the scalar width has one too
+  Utf8EncodeBlocks encodeBlocks;  // null: the scalar encoder
 };
 
 // The kernels in force, resolved at the first call.

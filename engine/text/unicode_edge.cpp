@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "classic/transliterate.h"
 #include "edge_code_page.h"
 #include "simd/kernels.h"
-#include "classic/transliterate.h"
 #include "utf8_blocks.h"
 
 namespace zoriven {
@@ -85,68 +85,6 @@ const std::array<Utf8Form, 256>& Utf8Table() {
   return table;
 }
 
-// What a byte of UTF-8 gives, knowing the byte before it, for text made of one- and two-byte
-// sequences (ASCII, Cyrillic and the rest below U+0800): ASCII gives itself, a lead byte nothing,
-// a continuation byte the character that it ends. Indexed by the two bytes {before, byte} read as
-// one uint16_t (one load from the text). Bits 0-7: the
-// Windows-1251 byte; bit 8: it is written; bit 9: a stand-in; bit 10: anything else (a longer or
-// broken sequence), for which the careful decoder takes over.
-constexpr uint16_t kWrites = 1u << 8, kStandInFlag = 1u << 9, kOther = 1u << 10;
-
-const std::vector<uint16_t>& ShortSequenceTable() {
-  static const std::vector<uint16_t> table = [] {
-    std::vector<uint16_t> t(256 * 256);
-    for (unsigned before = 0; before < 256; ++before) {
-      const bool afterLead = before - 0xC2u < 0x1Eu;
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        uint16_t cell = kOther;
-        if (byte < 0x80 && !afterLead) {
-          cell = static_cast<uint16_t>(byte | kWrites);
-        } else if (byte - 0xC2u < 0x1Eu && !afterLead) {
-          cell = 0;
-        } else if ((byte & 0xC0) == 0x80 && afterLead) {
-          const char32_t ch = ((before & 0x1Fu) << 6) | (byte & 0x3Fu);
-          const auto mapped = static_cast<uint8_t>(kCp1251OfLowChar[ch]);
-          cell = static_cast<uint16_t>(mapped | kWrites | (mapped == 0x98 ? kStandInFlag : 0));
-        }
-        const unsigned char pair[2] = {static_cast<unsigned char>(before),
-                                       static_cast<unsigned char>(byte)};
-        uint16_t index;
-        std::memcpy(&index, pair, 2);
-        t[index] = cell;
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
-// Decodes p[begin, end) if it holds only one- and two-byte sequences, whole, and p[begin - 1]
-// ends a sequence. Each byte's output depends only on it and the byte before, so there is no
-// chain from one character to the next and no branch between letters and spaces. Returns the end
-// of the output, or null, keeping nothing, if the block holds anything else.
-char* DecodeShortSequences(const unsigned char* p, size_t begin, size_t end, char* w,
-                           std::deque<char32_t>& foreign) {
-  const uint16_t* table = ShortSequenceTable().data();
-  const size_t foreignBefore = foreign.size();
-  uint32_t other = 0;
-  for (size_t j = begin; j < end; ++j) {
-    uint16_t pair;
-    std::memcpy(&pair, p + j - 1, 2);
-    const uint32_t cell = table[pair];
-    if (cell & kStandInFlag) foreign.push_back(((p[j - 1] & 0x1Fu) << 6) | (p[j] & 0x3Fu));
-    other |= cell;
-    *w = static_cast<char>(cell);
-    w += (cell >> 8) & 1;
-  }
-  // A lead byte at the end has its sequence cut: also for the careful decoder.
-  if ((other & kOther) || p[end - 1] - 0xC2u < 0x1Eu) {
-    foreign.resize(foreignBefore);
-    return nullptr;
-  }
-  return w;
-}
-
 }  // namespace
 
 int UnicodeToCp1251(char32_t ch) {
@@ -201,30 +139,13 @@ bool Utf8Decoder::Decode(std::string_view piece, char*& w, std::deque<char32_t>&
   }
   // offset_ is now the text offset of p[i].
   const uint64_t base = offset_ - i;
-  constexpr size_t kBlock = 4096;
-  size_t carefulUntil = i;  // a block here failed the fast way: decode sequence by sequence
   const detail::Utf8DecodeBlocks blocks = detail::ActiveKernels().decodeBlocks;
   while (i < n) {
-    if (blocks != nullptr) {
-      // Blocks of ASCII and two-byte sequences at once; the rest one sequence at a time below.
-      if (i > 0 && n - i > 64) {
-        i = blocks(p, i, n, w, foreign);
-        if (i == n) break;  // the last block ended the piece
-      }
-    } else if (i >= carefulUntil && i > 0 && n - i > 4) {
-      // A block up to the next lead of a longer sequence goes the fast way.
-      const size_t limit = n - i > kBlock + 4 ? i + kBlock : n - 4;
-      size_t end = i;
-      while (end < limit && p[end] < 0xE0) ++end;
-      if (end > i && p[end - 1] - 0xC2u < 0x1Eu) --end;  // leave a two-byte sequence whole
-      if (end > i) {
-        if (char* decoded = DecodeShortSequences(p, i, end, w, foreign)) {
-          w = decoded;
-          i = end;
-          continue;
-        }
-        carefulUntil = end;  // something odd in it: decode it sequence by sequence
-      }
+    // Blocks of ASCII and two-byte sequences at once, by the kernel in force (the scalar width's
+    // too); the rest one sequence at a time below.
+    if (i > 0 && n - i > 4) {
+      i = blocks(p, i, n, w, foreign);
+      if (i == n) break;  // the last block ended the piece
     }
     char32_t ch;
     const int r = DecodeUtf8Sequence(p + i, n - i, ch);

@@ -15,6 +15,109 @@
 namespace zoriven::detail {
 namespace {
 
+// What a byte of UTF-8 gives, knowing the byte before it, for text made of one- and two-byte
+// sequences (ASCII, Cyrillic and the rest below U+0800): ASCII gives itself, a lead byte nothing,
+// a continuation byte the character that it ends. Indexed by the two bytes {before, byte} read as
+// one uint16_t (one load from the text). Bits 0-7: the
+// Windows-1251 byte; bit 8: it is written; bit 9: a stand-in; bit 10: anything else (a longer or
+// broken sequence), for which the careful decoder takes over.
+constexpr uint16_t kWrites = 1u << 8, kStandInFlag = 1u << 9, kOther = 1u << 10;
+
+const std::vector<uint16_t>& ShortSequenceTable() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(256 * 256);
+    for (unsigned before = 0; before < 256; ++before) {
+      const bool afterLead = before - 0xC2u < 0x1Eu;
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        uint16_t cell = kOther;
+        if (byte < 0x80 && !afterLead) {
+          cell = static_cast<uint16_t>(byte | kWrites);
+        } else if (byte - 0xC2u < 0x1Eu && !afterLead) {
+          cell = 0;
+        }
+        const unsigned char pair[2] = {static_cast<unsigned char>(before),
+                                       static_cast<unsigned char>(byte)};
+        char32_t ch;
+        if (afterLead && DecodeUtf8Sequence(pair, 2, ch) == 2) {  // a whole two-byte sequence
+          const auto mapped = static_cast<uint8_t>(kCp1251OfLowChar[ch]);
+          cell = static_cast<uint16_t>(mapped | kWrites | (mapped == 0x98 ? kStandInFlag : 0));
+        }
+        uint16_t index;
+        std::memcpy(&index, pair, 2);
+        t[index] = cell;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Appends the character of the two-byte sequence at p, for which a stand-in was written.
+inline void KeepStandIn(const unsigned char* p, std::deque<char32_t>& foreign) {
+  char32_t ch = 0;
+  DecodeUtf8Sequence(p, 2, ch);
+  foreign.push_back(ch);
+}
+
+// Decodes p[begin, end) if it holds only one- and two-byte sequences, whole, and p[begin - 1]
+// ends a sequence. Each byte's output depends only on it and the byte before, so there is no
+// chain from one character to the next and no branch between letters and spaces. Returns the end
+// of the output, or null, keeping nothing, if the block holds anything else.
+char* DecodeShortSequences(const unsigned char* p, size_t begin, size_t end, char* w,
+                           std::deque<char32_t>& foreign) {
+  const uint16_t* table = ShortSequenceTable().data();
+  const size_t foreignBefore = foreign.size();
+  uint32_t other = 0;
+  for (size_t j = begin; j < end; ++j) {
+    uint16_t pair;
+    std::memcpy(&pair, p + j - 1, 2);
+    const uint32_t cell = table[pair];
+    if (cell & kStandInFlag) KeepStandIn(p + j - 1, foreign);
+    other |= cell;
+    *w = static_cast<char>(cell);
+    w += (cell >> 8) & 1;
+  }
+  // A lead byte at the end has its sequence cut: also for the careful decoder.
+  if ((other & kOther) || p[end - 1] - 0xC2u < 0x1Eu) {
+    foreign.resize(foreignBefore);
+    return nullptr;
+  }
+  return w;
+}
+
+// The decode kernel of the scalar width (and of SSSE3, whose vector kernel cost more than this):
+// blocks up to the next byte that starts a longer sequence (or an invalid one), at most 4096
+// bytes each, by the table above. A block that holds something odd is decoded sequence by
+// sequence up to it, where the caller's careful code takes over.
+size_t DecodeScalar(const unsigned char* p, size_t i, size_t n, char*& w,
+                    std::deque<char32_t>& foreign) {
+  constexpr size_t kBlock = 4096;
+  for (;;) {
+    const size_t limit = n - i > kBlock ? i + kBlock : n;
+    size_t end = i;
+    while (end < limit && p[end] < 0xE0) ++end;
+    const size_t scanned = end;
+    if (end > i && p[end - 1] - 0xC2u < 0x1Eu) --end;  // leave a two-byte sequence whole
+    if (end == i) return i;
+    if (char* decoded = DecodeShortSequences(p, i, end, w, foreign)) {
+      w = decoded;
+      i = end;
+      if (scanned == limit && limit < n) continue;  // a full block: the next one
+      return i;
+    }
+    // Something odd in it: the sequences before it one at a time, by the one codec.
+    while (i < end) {
+      char32_t ch;
+      const int r = DecodeUtf8Sequence(p + i, n - i, ch);
+      if (r <= 0) return i;
+      const char b = kCp1251OfLowChar[ch];  // below U+0800: the sequence starts below 0xE0
+      if (b == kStandIn) foreign.push_back(ch);
+      *w++ = b;
+      i += static_cast<size_t>(r);
+    }
+  }
+}
+
 #if ZORIVEN_X86_KERNELS
 
 using namespace x86;
@@ -34,7 +137,11 @@ const std::vector<Lead>& DecodeTables() {
       l.lead = static_cast<uint8_t>(lead);
       bool any = false;
       for (unsigned k = 0; k < 64; ++k) {
-        const char b = kCp1251OfLowChar[((lead & 0x1Fu) << 6) | k];
+        const unsigned char sequence[2] = {static_cast<unsigned char>(lead),
+                                           static_cast<unsigned char>(0x80 | k)};
+        char32_t ch = 0;
+        DecodeUtf8Sequence(sequence, 2, ch);
+        const char b = kCp1251OfLowChar[ch];
         l.bytes[k] = static_cast<uint8_t>(b);
         any |= b != kStandIn;
       }
@@ -74,8 +181,7 @@ const std::vector<LeadPair>& DecodePairTables() {
 // `lanes` (lane k is p[k]).
 inline void KeepStandIns(const unsigned char* p, uint64_t lanes, std::deque<char32_t>& foreign) {
   for (; lanes != 0; lanes &= lanes - 1) {
-    const size_t k = static_cast<size_t>(__builtin_ctzll(lanes));
-    foreign.push_back(((p[k] & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu));
+    KeepStandIn(p + __builtin_ctzll(lanes), foreign);
   }
 }
 
@@ -203,8 +309,8 @@ ZORIVEN_AVX512 size_t Decode512(const unsigned char* p, size_t i, size_t n, char
   return i + static_cast<size_t>(__builtin_popcountll(carried));
 }
 
-// The decode kernel of SSSE3 and AVX2: a character's byte is looked up by its lead byte's table,
-// 16 entries at a time.
+// The decode kernel of AVX2: a character's byte is looked up by its lead byte's table, 16 entries
+// at a time. (Run 16 bytes at a time with SSSE3 it was slower than the scalar kernel.)
 template <class O>
 ZORIVEN_NIBBLE_TEMPLATE size_t NibbleDecode(const unsigned char* p, size_t i, size_t n, char*& wOut,
                                             std::deque<char32_t>& foreign) {
@@ -255,11 +361,6 @@ ZORIVEN_NIBBLE_TEMPLATE size_t NibbleDecode(const unsigned char* p, size_t i, si
   }
   wOut = w;
   return i;
-}
-
-ZORIVEN_SSSE3 size_t Decode128(const unsigned char* p, size_t i, size_t n, char*& w,
-                               std::deque<char32_t>& foreign) {
-  return NibbleDecode<Ops128>(p, i, n, w, foreign);
 }
 
 ZORIVEN_AVX2 size_t Decode256(const unsigned char* p, size_t i, size_t n, char*& w,
@@ -490,12 +591,13 @@ size_t AsciiRun(const char* s, size_t n) {
 }
 
 Utf8DecodeBlocks Utf8DecodeKernel(VectorWidth width) {
+  if (!WidthSupported(width)) return nullptr;
 #if ZORIVEN_X86_KERNELS
-  return PickKernel<Utf8DecodeBlocks>(width, Decode128, Decode256, Decode512);
-#else
-  static_cast<void>(width);  // no vector kernels on this processor
-  return nullptr;
+  if (const auto kernel = PickKernel<Utf8DecodeBlocks>(width, nullptr, Decode256, Decode512)) {
+    return kernel;
+  }
 #endif
+  return DecodeScalar;
 }
 
 Utf8EncodeBlocks Utf8EncodeKernel(VectorWidth width) {

@@ -212,7 +212,10 @@ class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
     ASSERT_TRUE(careful.valid) << "stopped inside a sequence, at " << stop;
     ASSERT_EQ(out, careful.text);
     ASSERT_EQ(foreign, careful.foreign);
-    if (text.size() - stop > Block()) {
+    // The scalar kernel (also SSSE3's) takes all but a lead byte that ends the text.
+    const bool scalar =
+        GetParam() == detail::VectorWidth::kScalar || GetParam() == detail::VectorWidth::kSsse3;
+    if (text.size() - stop > (scalar ? 1 : Block())) {
       const unsigned char b = p[stop];
       const bool shortSequence =
           b < 0x80 || (b >= 0xC2 && b < 0xE0 && (p[stop + 1] & 0xC0) == 0x80);
@@ -239,7 +242,11 @@ class Utf8Kernel : public ::testing::TestWithParam<detail::VectorWidth> {
   }
 };
 
-TEST_P(Utf8Kernel, DecodesAsTheCarefulDecoder) {
+// The decode kernels, the scalar width's among them: it is what every processor without AVX2
+// decodes with, and at the other widths the edge never hands it a block.
+class Utf8DecodeKernel : public Utf8Kernel {};
+
+TEST_P(Utf8DecodeKernel, DecodesAsTheCarefulDecoder) {
   for (const std::string& text : Utf8Texts()) ExpectDecodeKernel(text);
   ForEveryByteAtEveryPosition(Prose(300), 1,
                               [this](const std::string& t) { ExpectDecodeKernel(t); });
@@ -251,6 +258,9 @@ TEST_P(Utf8Kernel, EncodesAsTheCarefulEncoder) {
                               [this](const std::string& t) { ExpectEncodeKernel(t, {U'ғ'}); });
 }
 
+INSTANTIATE_TEST_SUITE_P(Widths, Utf8DecodeKernel,
+                         ::testing::Values(detail::VectorWidth::kScalar, detail::VectorWidth::kAvx2,
+                                           detail::VectorWidth::kAvx512));
 INSTANTIATE_TEST_SUITE_P(Widths, Utf8Kernel,
                          ::testing::Values(detail::VectorWidth::kSsse3, detail::VectorWidth::kAvx2,
                                            detail::VectorWidth::kAvx512));
