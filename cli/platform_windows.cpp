@@ -32,29 +32,21 @@ std::string Narrow(const wchar_t* s, size_t n) {
   return out;
 }
 
-// UTF-8 (with surrogates allowed) to UTF-16; a byte that starts no sequence becomes U+FFFD.
+// UTF-8 (with surrogates allowed) to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
 std::wstring Widen(const std::string& s) {
   std::wstring out;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   for (size_t i = 0; i < n;) {
-    const unsigned char lead = p[i];
-    size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    char32_t ch = size == 1 ? lead : lead & (0x7F >> size);
-    for (size_t k = 1; k < size; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) {
-        size = 0;
-        break;
-      }
-      ch = (ch << 6) | (p[i + k] & 0x3F);
-    }
-    if (size == 0) {
+    char32_t ch;
+    int size = DecodeUtf8Sequence(p + i, n - i, ch, Utf8Surrogates::kAllowed);
+    if (size <= 0) {
       ch = 0xFFFD;
       size = 1;
     }
     wchar_t units[2];
     out.append(units, PutUtf16(ch, units));
-    i += size;
+    i += static_cast<size_t>(size);
   }
   return out;
 }

@@ -28,10 +28,15 @@ inline char* PutUtf8(char32_t ch, char* w) {
   return w;
 }
 
+// Whether the three-byte form of a surrogate's value is read as that surrogate: only where text
+// carries unpaired surrogates on purpose (Windows file names, see PutUtf8); UTF-8 text has none.
+enum class Utf8Surrogates { kInvalid, kAllowed };
+
 // Decodes one UTF-8 sequence from p[0, avail): its length, 0 if it is a valid but incomplete
-// start, -1 if invalid (overlong forms, surrogates, values past U+10FFFF, stray or missing
-// continuation bytes).
-inline int DecodeUtf8Sequence(const unsigned char* p, size_t avail, char32_t& ch) {
+// start, -1 if invalid (overlong forms, surrogates unless allowed, values past U+10FFFF, stray or
+// missing continuation bytes).
+inline int DecodeUtf8Sequence(const unsigned char* p, size_t avail, char32_t& ch,
+                              Utf8Surrogates surrogates = Utf8Surrogates::kInvalid) {
   const unsigned char lead = p[0];
   if (lead < 0x80) {
     ch = lead;
@@ -46,8 +51,8 @@ inline int DecodeUtf8Sequence(const unsigned char* p, size_t avail, char32_t& ch
   } else if (lead < 0xF0) {
     size = 3;
     ch = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
+    if (lead == 0xE0) lo = 0xA0;                                            // overlong
+    if (lead == 0xED && surrogates == Utf8Surrogates::kInvalid) hi = 0x9F;  // surrogates
   } else if (lead < 0xF5) {
     size = 4;
     ch = lead & 0x07;

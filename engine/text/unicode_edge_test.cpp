@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "test_text.h"
 #include "classic/transliterate.h"
+#include "test_text.h"
 
 namespace zoriven {
 namespace {
@@ -164,6 +164,40 @@ INSTANTIATE_TEST_SUITE_P(Sequences, InvalidUtf8,
                                            BadUtf8{"\xD1\x88\xD1\x88\xD4\xC8"
                                                    "abcd",
                                                    4}));
+
+// The one UTF-8 codec: the three-byte form of a surrogate (which PutUtf8 writes for an unpaired
+// one, as Windows file names may hold) is read only where allowed; other invalid forms stay
+// invalid there too.
+TEST(Utf8Sequence, SurrogatesOnlyWhereAllowed) {
+  struct Case {
+    const char* bytes;
+    int text, allowed;  // the length DecodeUtf8Sequence gives in UTF-8 text, and where allowed
+    char32_t ch;
+  };
+  const Case cases[] = {
+      {"\xED\xA0\x80", -1, 3, 0xD800},     {"\xED\xBF\xBF", -1, 3, 0xDFFF},
+      {"\xED\x9F\xBF", 3, 3, 0xD7FF},      {"\xED\xA0", -1, 0, 0},
+      {"\xE0\x9F\xBF", -1, -1, 0},         {"\xF4\x90\x80\x80", -1, -1, 0},
+      {"\xF0\x9F\x98\x80", 4, 4, 0x1F600}, {"\xD1\x88", 2, 2, 0x0448},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+    const auto* p = reinterpret_cast<const unsigned char*>(c.bytes);
+    const size_t n = std::string_view(c.bytes).size();
+    char32_t ch = 0;
+    EXPECT_EQ(DecodeUtf8Sequence(p, n, ch), c.text);
+    if (c.text > 0) {
+      EXPECT_EQ(ch, c.ch);
+    }
+    ch = 0;
+    EXPECT_EQ(DecodeUtf8Sequence(p, n, ch, Utf8Surrogates::kAllowed), c.allowed);
+    if (c.allowed > 0) {
+      EXPECT_EQ(ch, c.ch);
+      char back[4];
+      EXPECT_EQ(std::string(back, PutUtf8(ch, back)), c.bytes);  // and written back the same
+    }
+  }
+}
 
 TEST(Utf8Decoder, AnySplitIntoPiecesGivesTheSameResult) {
   const std::string input = "Ўзбек ғ 😀 ‘x’ €";
