@@ -11,6 +11,7 @@ pkgs=(
   pkg-config man-db                                # the installed library and man page
   emscripten chromium                              # the web page, tested in a browser (and Node.js)
   acl attr                                         # -o keeps access control lists (tests)
+  qemu-user                                        # every width on emulated processors (tests)
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine   # Windows build, Wine
   fonts-dejavu-core fonts-freefont-ttf              # every Uzbek letter in the window under Wine
   xvfb xdotool xclip x11-utils imagemagick         # headless GUI tests, screenshot

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine (as root) and runs every test of zoriven: the native build (its
-# tests once more at each vector width the processor has), the same tests under
+# tests once more at each vector width the processor has, and the command line at every width
+# forced and on emulated processors, tools/test-emulated.sh), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, short libFuzzer runs of the
 # engine and of the command line's conversion loop, and the 32-bit Windows build under Wine in a
 # virtual X server.
@@ -34,6 +35,13 @@ for width in "${widths[@]}"; do
   fi
   echo "ZORIVEN_SIMD=$width: $(grep 'tests passed' "$log")"
 done
+
+echo "== every width alike, forced and on emulated processors without AVX-512, AVX2 or SSSE3"
+if [[ $(uname -m) == x86_64 ]]; then
+  tools/test-emulated.sh build/native
+else
+  echo "skipped: the emulated processors are x86-64 ones"
+fi
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORIVEN_SANITIZE=ON >/dev/null

@@ -7,22 +7,34 @@
 namespace zoriven {
 namespace detail {
 
+namespace {
+
+constexpr std::pair<const char*, VectorWidth> kNames[] = {{"scalar", VectorWidth::kScalar},
+                                                          {"ssse3", VectorWidth::kSsse3},
+                                                          {"avx2", VectorWidth::kAvx2},
+                                                          {"avx512", VectorWidth::kAvx512}};
+
+}  // namespace
+
 bool WidthNamed(std::string_view name, VectorWidth& width) {
   std::string lower(name);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const std::pair<const char*, VectorWidth> names[] = {{"scalar", VectorWidth::kScalar},
-                                                       {"ssse3", VectorWidth::kSsse3},
-                                                       {"avx2", VectorWidth::kAvx2},
-                                                       {"avx512", VectorWidth::kAvx512}};
-  for (const auto& [known, value] : names) {
+  for (const auto& [known, value] : kNames) {
     if (lower == known) {
       width = value;
       return true;
     }
   }
   return false;
+}
+
+const char* WidthName(VectorWidth width) {
+  for (const auto& [name, value] : kNames) {
+    if (value == width) return name;
+  }
+  return "scalar";
 }
 
 VectorWidth WidestUpTo(VectorWidth width) {

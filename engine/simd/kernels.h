@@ -42,6 +42,8 @@ bool ResolveKernels(const char* simd, Kernels& kernels);
 
 // The width a name stands for ("scalar", "ssse3", "avx2", "avx512", in any case).
 bool WidthNamed(std::string_view name, VectorWidth& width);
+// A width's name, as ZORIVEN_SIMD takes it.
+const char* WidthName(VectorWidth width);
 
 // The widest width the processor runs that is not wider than `width`.
 VectorWidth WidestUpTo(VectorWidth width);
