@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The vector widths that look tables up 16 entries at a time with a byte shuffle (pshufb): SSSE3,
-// 16 bytes at once, and AVX2, 32 bytes at once in two halves of 16. The kernels of the pass
-// (transliterate_nibbles.cpp) and of the UTF-8 edge (utf8_blocks.cpp) at these widths are written
-// once, as templates over a width's operations (Ops128, Ops256), with the helpers below.
+// 16 bytes at once, and AVX2, 32 bytes at once in two halves of 16. Their kernels are written as
+// templates over a width's operations (Ops128, Ops256), with the helpers below: the UTF-8 encoder
+// at both widths, the pass (transliterate_nibbles.cpp) and the UTF-8 decoder (utf8_blocks.cpp) at
+// AVX2 only, as at 16 bytes they were slower than their scalar code.
 //
 // How each width gets its instructions: only the operations and the kernels' entry points carry
 // the width's target attribute. The templates carry none and are always inlined, so each is
