@@ -3,8 +3,9 @@
 //
 // Each rule set maps a byte to an ordered list of branches; the first branch whose condition
 // holds gives the output (zero to two bytes). A byte without branches is copied through. The
-// interpreter here is the reference: the fast pass in transliterate.cpp is compiled from the same
-// tables and checked against this interpreter.
+// interpreter here is the reference: the fast pass in transliterate.cpp and the tables of its
+// kernels, each compiled beside its kernel, are compiled from the same tables and checked against
+// this interpreter.
 #pragma once
 
 #include <cstddef>
