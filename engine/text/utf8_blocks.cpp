@@ -208,7 +208,10 @@ const std::array<uint8_t, 64>& PunctuationTable() {
   static const std::array<uint8_t, 64> table = [] {
     std::array<uint8_t, 64> t{};
     for (unsigned k = 0; k < 64; ++k) {
-      const int byte = UnicodeToCp1251(0x2000 + k);
+      const unsigned char sequence[3] = {0xE2, 0x80, static_cast<unsigned char>(0x80 | k)};
+      char32_t ch = 0;
+      DecodeUtf8Sequence(sequence, 3, ch);
+      const int byte = UnicodeToCp1251(ch);
       t[k] = static_cast<uint8_t>(byte > 0 ? byte : 0);
     }
     return t;
