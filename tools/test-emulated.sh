@@ -14,9 +14,11 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-build=${1:?usage: test-emulated.sh BUILD_DIR}
+build=$(realpath "${1:?usage: test-emulated.sh BUILD_DIR}")
 zoriven=$build/cli/zoriven
 widths=$build/engine/simd_widths
+command -v qemu-x86_64 >/dev/null ||
+  { echo "test-emulated.sh: needs qemu-x86_64 (package qemu-user, tools/install-deps.sh)" >&2; exit 1; }
 work=$(mktemp -d /tmp/zoriven-emulated.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -41,7 +43,7 @@ cases=(
 # The outputs at the native default width, the reference.
 for i in "${!cases[@]}"; do
   read -r -a args <<<"${cases[$i]}"
-  (cd "$work" && "$OLDPWD/$zoriven" "${args[@]}" -o "expected-$i")
+  (cd "$work" && "$zoriven" "${args[@]}" -o "expected-$i")
 done
 
 failed=0
@@ -51,7 +53,7 @@ check() {
   shift
   for i in "${!cases[@]}"; do
     read -r -a args <<<"${cases[$i]}"
-    if ! (cd "$work" && "$@" "$OLDPWD/$zoriven" "${args[@]}" -o "got-$i" 2>"got-$i.err") ||
+    if ! (cd "$work" && "$@" "$zoriven" "${args[@]}" -o "got-$i" 2>"got-$i.err") ||
       ! cmp -s "$work/expected-$i" "$work/got-$i"; then
       echo "FAILED: $label: zoriven ${cases[$i]}" >&2
       cat "$work/got-$i.err" >&2
