@@ -130,6 +130,13 @@ TEST(KernelChoice, FollowsTheAskedWidth) {
       {"avx512", true, VectorWidth::kAvx512},   {"sse2", false, VectorWidth::kScalar},
       {"avx-512", false, VectorWidth::kScalar}, {"avx2 ", false, VectorWidth::kScalar},
   };
+  // Each width's name (as simd_widths prints it) names it back.
+  for (VectorWidth width :
+       {VectorWidth::kScalar, VectorWidth::kSsse3, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+    VectorWidth named = VectorWidth::kScalar;
+    EXPECT_TRUE(detail::WidthNamed(detail::WidthName(width), named));
+    EXPECT_EQ(named, width);
+  }
   const detail::Utf8DecodeBlocks scalarDecode = detail::Utf8DecodeKernel(VectorWidth::kScalar);
   ASSERT_NE(scalarDecode, nullptr);
   for (const Case& c : cases) {
