@@ -8,7 +8,8 @@
 //   travel as stand-ins, their originals kept aside in order), through the pass for Unicode
 //   text, and encoded back with the originals put in place of the stand-ins;
 // - UTF-8 by the official rules: they read and write the UTF-8 themselves.
-// A UTF-16 text is converted whole, the same two ways for the two rule sets.
+// A whole UTF-16 text goes the same two ways for the two rule sets, at once (the window's request,
+// at every keystroke); a UTF-16 text in pieces goes through UTF-8 and the way of a UTF-8 text.
 #include "zoriven/engine/converter.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "classic/rules.h"
 #include "classic/transliterate.h"
 #include "official/official.h"
+#include "text/unicode.h"
 #include "text/unicode_edge.h"
 
 namespace zoriven {
@@ -121,7 +123,7 @@ struct Converter::State {
         ready(CheckOptions(o)),
         direction(DirectionRules(o.direction)),
         bytes(o.encoding != Encoding::kUtf16),
-        utf8(o.encoding == Encoding::kUtf8),
+        utf8(o.encoding != Encoding::kCp1251),
         official(o.rules == Rules::kOfficial),
         stream(utf8 ? ForUnicodeText(direction) : direction) {
     if (ready == Status::kOk && utf8 && official) {
@@ -163,12 +165,16 @@ struct Converter::State {
   Status ConvertBytes(std::string_view text, Put&& put);
   // A whole UTF-16 text into result16.
   void ConvertUtf16(std::basic_string_view<Utf16Unit> text);
+  // A piece of a UTF-16 text into in8, as UTF-8; `last` ends the text.
+  void PieceToUtf8(std::basic_string_view<Utf16Unit> piece, bool last);
+  // The byte pipeline's output (out) as UTF-16, appended to result16.
+  void OutputToUtf16();
 
   const ConverterOptions options;
   const Status ready;
   const RuleSet direction;
   const bool bytes;     // a byte encoding (else UTF-16)
-  const bool utf8;      // UTF-8
+  const bool utf8;      // the byte pipeline reads UTF-8 (UTF-8 text, and UTF-16 text in pieces)
   const bool official;  // the official rules
   bool feeding = false;
 
@@ -186,10 +192,15 @@ struct Converter::State {
   Buffer whole;                  // the output of the last Convert
 
   // UTF-16 texts.
-  std::basic_string<Utf16Unit> fed16;     // the pieces fed so far
-  EdgeText edge;                          // the text in the edge's code page, with its stand-ins
+  EdgeText edge;                          // a whole text in the edge's code page, with stand-ins
   Cp1251Text pass;                        // its conversion
   std::basic_string<Utf16Unit> result16;  // the output
+  // In pieces: UTF-8 has no form for an unpaired surrogate, so each goes through as U+FFFF, as
+  // does U+FFFF itself (which no rule reads or writes); the units they stand for wait here, in
+  // order.
+  std::string in8;        // the piece as UTF-8
+  char16_t heldHigh = 0;  // a high surrogate at the end of the last piece
+  std::deque<char16_t> placeholders;
 
   // What the last call put out.
   const char* outData = nullptr;
@@ -261,6 +272,8 @@ Status Converter::State::FinishBytes() {
 }
 
 void Converter::State::StartOver() {
+  heldHigh = 0;
+  placeholders.clear();
   bomHeld.clear();
   decoder = Utf8Decoder();
   foreign.clear();
@@ -342,6 +355,61 @@ void Converter::State::ConvertUtf16(std::basic_string_view<Utf16Unit> text) {
     ToUtf16(pass, edge.foreign, result16);
   }
   if (mark) result16.insert(result16.begin(), static_cast<Utf16Unit>(kByteOrderMark));
+}
+
+void Converter::State::PieceToUtf8(std::basic_string_view<Utf16Unit> piece, bool last) {
+  constexpr char32_t kPlaceholder = 0xFFFF;
+  in8.resize(3 * (piece.size() + 1));  // a unit is at most three bytes; a held one is three
+  char* w = in8.data();
+  const auto alone = [&](char16_t unit) {
+    placeholders.push_back(unit);
+    w = PutUtf8(kPlaceholder, w);
+  };
+  for (const Utf16Unit u : piece) {
+    const char16_t unit = static_cast<char16_t>(u);
+    if (heldHigh != 0) {
+      const char16_t high = heldHigh;
+      heldHigh = 0;
+      if (unit >= 0xDC00 && unit < 0xE000) {
+        w = PutUtf8(0x10000 + ((char32_t{high} - 0xD800) << 10) + (unit - 0xDC00), w);
+        continue;
+      }
+      alone(high);
+    }
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      heldHigh = unit;  // its low half may start the next piece
+    } else if ((unit >= 0xDC00 && unit < 0xE000) || unit == kPlaceholder) {
+      alone(unit);
+    } else {
+      w = PutUtf8(unit, w);
+    }
+  }
+  if (last && heldHigh != 0) {
+    alone(heldHigh);
+    heldHigh = 0;
+  }
+  in8.resize(static_cast<size_t>(w - in8.data()));
+}
+
+void Converter::State::OutputToUtf16() {
+  // The pipeline writes whole characters of valid UTF-8.
+  const std::string_view text = out.View();
+  const size_t used = result16.size();
+  result16.resize(used + text.size());  // a character takes no more units than bytes
+  Utf16Unit* w = result16.data() + used;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    char32_t ch = 0;
+    const int size = DecodeUtf8Sequence(p + i, text.size() - i, ch);
+    i += size > 0 ? static_cast<size_t>(size) : 1;
+    if (ch == 0xFFFF && !placeholders.empty()) {
+      *w++ = static_cast<Utf16Unit>(placeholders.front());
+      placeholders.pop_front();
+    } else {
+      w = PutUtf16(ch, w);
+    }
+  }
+  result16.resize(static_cast<size_t>(w - result16.data()));
 }
 
 Converter::Converter(const ConverterOptions& options) : state_(std::make_unique<State>(options)) {}
@@ -433,7 +501,12 @@ Status Converter::Feed(const Utf16Unit* piece, size_t units) {
   const Status status = s.Usable(false);
   if (status != Status::kOk) return status;
   s.feeding = true;
-  if (units > 0) s.fed16.append(piece, units);
+  s.result16.clear();
+  s.PieceToUtf8(std::basic_string_view<Utf16Unit>(units > 0 ? piece : nullptr, units), false);
+  // Valid UTF-8, which the pipeline takes whole.
+  s.FeedBytes(s.in8);
+  s.OutputToUtf16();
+  s.out16Size = s.result16.size();
   return Status::kOk;
 }
 
@@ -445,9 +518,16 @@ Status Converter::Finish() {
   const Status usable = s.Usable(s.bytes);
   if (usable != Status::kOk) return usable;
   if (!s.bytes) {
-    s.ConvertUtf16(s.fed16);
-    s.fed16.clear();
-    s.feeding = false;
+    s.result16.clear();
+    s.PieceToUtf8({}, true);
+    s.FeedBytes(s.in8);
+    s.OutputToUtf16();
+    // The placeholders' units are still needed while the rest comes out.
+    std::deque<char16_t> placeholders = std::move(s.placeholders);
+    s.FinishBytes();
+    s.placeholders = std::move(placeholders);
+    s.OutputToUtf16();
+    s.placeholders.clear();
     s.out16Size = s.result16.size();
     return Status::kOk;
   }
@@ -461,8 +541,7 @@ Status Converter::Finish() {
 void Converter::Reset() {
   State& s = *state_;
   if (s.ready != Status::kOk) return;
-  if (s.bytes) s.Abandon();
-  s.fed16.clear();
+  s.Abandon();
   s.StartOver();
 }
 

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "sample_text.h"
 #include "test_text.h"
 #include "text/unicode.h"
 
@@ -112,9 +116,14 @@ TEST_P(ConverterCase, ConvertsInEveryEncoding) {
         EXPECT_TRUE(Units(converter) == want);
         EXPECT_EQ(converter.OutputSize(), 0u);
       }
-      for (const Utf16Unit unit : in) ASSERT_EQ(converter.Feed(&unit, 1), Status::kOk);
+      Utf16 fed;
+      for (const Utf16Unit unit : in) {
+        ASSERT_EQ(converter.Feed(&unit, 1), Status::kOk);
+        fed += Units(converter);
+      }
       ASSERT_EQ(converter.Finish(), Status::kOk);
-      EXPECT_TRUE(Units(converter) == want);
+      fed += Units(converter);
+      EXPECT_TRUE(fed == want);
       continue;
     }
     std::string in = c.in, want = c.out;
@@ -190,6 +199,48 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kToLatin, Rules::kClassic, kModifier, "ер 😀 Ќ ‐ 😀ер", "yer 😀 Ќ ‐ 😀er"},
         Case{kToCyrillic, Rules::kClassic, kModifier, "😀ye Ќ", "😀е Ќ"},
         Case{kToLatin, Rules::kOfficial, kModifier, "ер 😀 Ќ", "yer 😀 Ќ"}));
+
+// Prose with what the edges must carry: letters Windows-1251 lacks, a modifier letter, emoji
+// (surrogate pairs), unpaired surrogates and U+FFFF, and a byte order mark in front.
+Utf16 EdgyProse(bool cyrillic) {
+  std::deque<char32_t> none;
+  std::string utf8;
+  AppendUtf8(cyrillic ? UzbekCyrillicSample(3000) : UzbekLatinSample(3000), none, utf8);
+  Utf16 text = ToUnits("\uFEFF" + utf8 + (cyrillic ? " Қўқон, ҳа 😀" : " Oʻzbek 😀"));
+  for (size_t at = 5; at + 2 < text.size(); at += 97) {
+    const Utf16Unit odd[] = {0xD800, 0xDFFF, 0xFFFF};
+    text[at] = odd[at % 3];
+  }
+  return text;
+}
+
+// A UTF-16 text fed in pieces of every size (a surrogate pair cut between two among them) comes
+// out as the whole text does.
+TEST(Converter, Utf16InPiecesGivesTheWholeText) {
+  std::mt19937 random(5);
+  for (const Rules rules : {Rules::kClassic, Rules::kOfficial}) {
+    for (const Direction direction : {kToLatin, kToCyrillic}) {
+      SCOPED_TRACE(std::string(InfoOf(rules).name) + (direction == kToLatin ? " to Latin" : ""));
+      Converter converter(Options(direction, rules, Encoding::kUtf16));
+      const Utf16 text = EdgyProse(direction == kToLatin);
+      ASSERT_EQ(converter.Convert(text.data(), text.size()), Status::kOk);
+      const Utf16 whole = Units(converter);
+      for (int round = 0; round < 4; ++round) {
+        Utf16 fed;
+        for (size_t at = 0; at < text.size();) {
+          const size_t size = std::min<size_t>(text.size() - at, random() % (round == 0 ? 3 : 200));
+          ASSERT_EQ(converter.Feed(text.data() + at, size), Status::kOk);
+          fed += Units(converter);
+          at += size;
+        }
+        ASSERT_EQ(converter.Finish(), Status::kOk);
+        fed += Units(converter);
+        ASSERT_EQ(fed.size(), whole.size());
+        EXPECT_TRUE(fed == whole);
+      }
+    }
+  }
+}
 
 // The rules' errors come with the offset of the first byte of the faulty sequence, counted from
 // the start of the text, a byte order mark included; whole or fed byte by byte.

@@ -73,7 +73,8 @@ class Converter {
   //
   // Converts the whole text[0, units) into Output16().
   Status Convert(const Utf16Unit* text, size_t units);
-  // Feeds the next piece of a text; a UTF-16 text comes out whole at Finish.
+  // Feeds the next piece of a text, as Feed of bytes does. A surrogate pair may be cut between
+  // two pieces.
   Status Feed(const Utf16Unit* piece, size_t units);
 
   // Ends the text fed so far: Output() (Output16()) is the rest of its conversion, and the
