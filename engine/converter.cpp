@@ -178,7 +178,7 @@ struct Converter::State {
   const bool official;  // the official rules
   bool feeding = false;
 
-  // Byte texts.
+  // The byte pipeline: byte texts, and UTF-16 texts in pieces as UTF-8.
   StreamTransliterator stream;
   std::unique_ptr<OfficialStream> officialStream;  // UTF-8 by the official rules
   Utf8Decoder decoder;
