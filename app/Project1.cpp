@@ -5,7 +5,7 @@
 
 #include "Forms.h"
 #include "Unit1.h"
-#include "simd/processor.h"
+#include "zoriven/engine/processor.h"
 
 using toolkit::Application;
 

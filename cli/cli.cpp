@@ -4,22 +4,21 @@
 //   zoriven --to latin|cyrillic [--rules classic|official] [--apostrophe modifier|ascii]
 //           [--encoding utf-8|cp1251] [-o OUTPUT] [FILE...]
 //
-// Every input is one text: the conversion is finished between inputs, so the first character of
-// each file is the start of a text (text_converter.h). The official rules
-// (--rules official) read and write UTF-8 themselves.
+// Every input is one text, fed to the engine's converter in pieces and finished before the next
+// input, so the first character of each file is the start of a text.
 #include "cli.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "simd/kernels.h"
-#include "official/official.h"
 #include "platform.h"
-#include "simd/processor.h"
-#include "text_converter.h"
+#include "zoriven/engine/converter.h"
+#include "zoriven/engine/processor.h"
 
 namespace zoriven::cli {
 namespace {
@@ -56,13 +55,10 @@ constexpr char kStdoutName[] = "standard output";
 
 struct Options {
   bool directionGiven = false;
-  RuleSet rules = LatinToCyrillic;
-  bool utf8 = true;
-  bool spellingGiven = false;
-  Spelling spelling = Spelling::kOfficial;
+  bool rulesGiven = false;
   bool apostropheGiven = false;
-  Apostrophe apostrophe = Apostrophe::kModifier;
-  std::string output;  // empty: standard output
+  ConverterOptions converter;  // encoding UTF-8 unless asked otherwise
+  std::string output;          // empty: standard output
   std::vector<std::string> inputs;
 };
 
@@ -134,9 +130,9 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
     if (name == "--to") {
       const std::string v = Lower(value);
       if (v == "latin") {
-        o.rules = CyrillicToLatin;
+        o.converter.direction = Direction::kCyrillicToLatin;
       } else if (v == "cyrillic") {
-        o.rules = LatinToCyrillic;
+        o.converter.direction = Direction::kLatinToCyrillic;
       } else {
         problem = "--to must be 'latin' or 'cyrillic', not '" + value + "'";
         return Action::kUsageError;
@@ -145,26 +141,31 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
     } else if (name == "--encoding") {
       const std::string v = Lower(value);
       if (v == "utf-8" || v == "utf8") {
-        o.utf8 = true;
+        o.converter.encoding = Encoding::kUtf8;
       } else if (v == "cp1251" || v == "windows-1251") {
-        o.utf8 = false;
+        o.converter.encoding = Encoding::kCp1251;
       } else {
         problem = "--encoding must be 'utf-8' or 'cp1251', not '" + value + "'";
         return Action::kUsageError;
       }
     } else if (name == "--rules") {
-      bool official = false;
-      if (!PickOne(name, value, "classic", "official", official, problem)) {
+      const RuleSetInfo* rules = FindRuleSet(value.c_str());
+      if (rules == nullptr) {
+        problem = name + " must be";
+        for (size_t k = 0; k < kRuleSetCount; ++k) {
+          problem += std::string(k == 0 ? " '" : " or '") + kRuleSets[k].name + "'";
+        }
+        problem += ", not '" + value + "'";
         return Action::kUsageError;
       }
-      o.spelling = official ? Spelling::kOfficial : Spelling::kClassic;
-      o.spellingGiven = true;
+      o.converter.rules = rules->rules;
+      o.rulesGiven = true;
     } else if (name == "--apostrophe") {
       bool ascii = false;
       if (!PickOne(name, value, "modifier", "ascii", ascii, problem)) {
         return Action::kUsageError;
       }
-      o.apostrophe = ascii ? Apostrophe::kAscii : Apostrophe::kModifier;
+      o.converter.apostrophe = ascii ? Apostrophe::kAscii : Apostrophe::kModifier;
       o.apostropheGiven = true;
     } else {
       if (value.empty()) {
@@ -180,14 +181,16 @@ Action Parse(const std::vector<std::string>& args, Options& o, std::string& prob
   }
   // Unicode text gets the official rules unless the classic ones are asked for; Windows-1251
   // text the classic tables, the only ones that can write it.
-  if (!o.spellingGiven) o.spelling = o.utf8 ? Spelling::kOfficial : Spelling::kClassic;
-  if (o.spelling == Spelling::kOfficial && !o.utf8) {
-    problem =
-        "--rules official works on Unicode text only: it cannot be used with --encoding cp1251";
+  ConverterOptions& c = o.converter;
+  if (!o.rulesGiven) c.rules = DefaultRules(c.encoding);
+  const RuleSetInfo& rules = InfoOf(c.rules);
+  if ((rules.encodings & EncodingBit(c.encoding)) == 0) {
+    problem = std::string("--rules ") + rules.name +
+              " works on Unicode text only: it cannot be used with --encoding cp1251";
     return Action::kUsageError;
   }
-  if (o.apostropheGiven && o.spelling != Spelling::kOfficial) {
-    problem = o.spellingGiven
+  if (o.apostropheGiven && !rules.apostropheStyles) {
+    problem = o.rulesGiven
                   ? "--apostrophe needs --rules official: the classic rules always write '"
                   : "--apostrophe needs the official rules, which --encoding cp1251 cannot "
                     "use: the classic rules always write '";
@@ -209,21 +212,53 @@ bool FinishStdout(std::string& error) {
   return false;
 }
 
+// Writes what the converter put out, if anything; false with a message on failure.
+bool WriteOutput(const Converter& converter, FILE* out, const std::string& outName,
+                 std::string& error) {
+  const size_t size = converter.OutputSize();
+  if (size == 0) return true;
+  errno = 0;
+  // Flushed at once: what a pipe brought goes out as soon as it is converted.
+  if (std::fwrite(converter.Output(), 1, size, out) == size && std::fflush(out) == 0) return true;
+  error = outName + ": write error: " + WriteErrorText(errno);
+  return false;
+}
+
+// Converts one input, read in pieces, piece by piece; false with a message on failure.
+bool ConvertInput(Converter& converter, FILE* in, const std::string& name, char* piece, FILE* out,
+                  const std::string& outName, std::string& error) {
+  for (;;) {
+    errno = 0;
+    const long n = ReadSome(in, piece, kPieceSize);
+    if (n < 0) {
+      error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+      converter.Reset();
+      return false;
+    }
+    if (n == 0) break;
+    if (converter.Feed(piece, static_cast<size_t>(n)) != Status::kOk) {
+      error = name + ": " + converter.ErrorMessage();
+      return false;
+    }
+    if (!WriteOutput(converter, out, outName, error)) {
+      converter.Reset();
+      return false;
+    }
+  }
+  if (converter.Finish() != Status::kOk) {
+    error = name + ": " + converter.ErrorMessage();
+    return false;
+  }
+  return WriteOutput(converter, out, outName, error);
+}
+
 // Converts all inputs; false with a message on failure.
 bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
-  TextConverter converter(o.rules, o.utf8, o.spelling, o.apostrophe);
+  Converter converter(o.converter);
+  const std::unique_ptr<char[]> piece(new char[kPieceSize]);
   // Each converted piece is written whole and at once: through no buffer of the stream, which
   // would copy part of it and take a second write to flush.
   std::setvbuf(out, nullptr, _IONBF, 0);
-  const TextConverter::Writer write = [out, &outName](std::string_view data, std::string& why) {
-    errno = 0;
-    // Flushed at once: what a pipe brought goes out as soon as it is converted.
-    if (std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0) {
-      return true;
-    }
-    why = outName + ": write error: " + WriteErrorText(errno);
-    return false;
-  };
   const std::vector<std::string> inputs =
       o.inputs.empty() ? std::vector<std::string>{"-"} : o.inputs;
   for (const std::string& input : inputs) {
@@ -240,9 +275,7 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
         return false;
       }
     }
-    const bool converted = converter.ConvertText(
-        [in](char* buffer, size_t capacity) { return ReadSome(in, buffer, capacity); }, write, name,
-        error);
+    const bool converted = ConvertInput(converter, in, name, piece.get(), out, outName, error);
     if (in != stdin) std::fclose(in);  // closed before the output may replace it (-o FILE)
     if (!converted) return false;
   }
@@ -267,8 +300,8 @@ int Main(const std::vector<std::string>& args) {
     return 1;
   }
   // A width forced for testing that names none is refused rather than silently ignored.
-  if (!SimdProblem().empty()) {
-    WriteDiagnostic("zoriven: " + SimdProblem() + "\n");
+  if (*SimdSettingProblem() != '\0') {
+    WriteDiagnostic(std::string("zoriven: ") + SimdSettingProblem() + "\n");
     return 2;
   }
 

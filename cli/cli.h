@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "text_converter.h"
+#include "zoriven/engine/converter.h"
 #include "zoriven/version.h"
 
 namespace zoriven::cli {
 
 // Input is read and converted in pieces of this size, so memory stays bounded for any input.
-inline constexpr size_t kChunkSize = kTextPieceSize;
+inline constexpr size_t kChunkSize = kPieceSize;
 
 inline constexpr char kVersionLine[] = "zoriven " ZORIVEN_VERSION "\n";
 

@@ -20,9 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "official/official.h"
-#include "text_converter.h"
 #include "classic/transliterate.h"
+#include "official/official.h"
 #include "text/unicode_edge.h"
 
 #ifdef _WIN32
@@ -702,7 +701,7 @@ TEST_F(Cli, OfficialRulesStreamLikeTheWholeText) {
 }
 
 TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {
-  const std::string bom(kUtf8Bom);
+  const std::string bom = "\xEF\xBB\xBF";
   struct Case {
     std::vector<std::string> args;
     std::string in, out;

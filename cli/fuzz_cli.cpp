@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz entry point for the command line's conversion loop: inputs go through TextConverter in
+// Fuzz entry point for the command line's conversion loop: inputs go through the converter in
 // pieces of input-chosen sizes, as a pipe delivers them, and two texts in a row through one
 // converter, by the classic or the official rules. The output must be the whole-text conversion (a
 // byte order mark kept in front), and an invalid text must be reported at the same offset however
@@ -13,14 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "official/official.h"
-#include "text_converter.h"
 #include "classic/transliterate.h"
+#include "official/official.h"
 #include "text/unicode_edge.h"
+#include "zoriven/engine/converter.h"
 
 using namespace zoriven;
-using zoriven::kUtf8Bom;
-using zoriven::TextConverter;
 
 namespace {
 
@@ -35,7 +33,9 @@ struct Expected {
   uint64_t errorOffset;
 };
 
-Expected Reference(RuleSet rules, bool utf8, Spelling spelling, std::string_view text) {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+Expected Reference(RuleSet rules, bool utf8, bool official, std::string_view text) {
   if (!utf8) return {true, Transliterate(rules, text), 0};
   Expected e{true, "", 0};
   uint64_t skipped = 0;
@@ -44,10 +44,10 @@ Expected Reference(RuleSet rules, bool utf8, Spelling spelling, std::string_view
     text.remove_prefix(kUtf8Bom.size());
     skipped = kUtf8Bom.size();
   }
-  if (spelling == Spelling::kOfficial) {
-    OfficialStream official(rules, Apostrophe::kModifier);
-    if (!official.Feed(text, e.out) || !official.Finish(e.out)) {
-      return {false, "", skipped + official.ErrorOffset()};
+  if (official) {
+    OfficialStream stream(rules, Apostrophe::kModifier);
+    if (!stream.Feed(text, e.out) || !stream.Finish(e.out)) {
+      return {false, "", skipped + stream.ErrorOffset()};
     }
     return e;
   }
@@ -77,30 +77,39 @@ class Sizes {
   uint32_t state_;
 };
 
-// Runs one text through `converter` by its reader and writer, as the command line does.
-Expected RunLoop(TextConverter& converter, std::string_view text, Sizes& sizes) {
-  Expected got{true, "", 0};
+// What a failed conversion reports: an error naming the same offset as its message does
+// ("... at byte N").
+Expected Failed(const Converter& converter, const std::string& out) {
+  const std::string error = converter.ErrorMessage();
+  const size_t pos = error.rfind(' ');
+  Check(pos != std::string::npos &&
+        std::strtoull(error.c_str() + pos + 1, nullptr, 10) == converter.ErrorOffset());
+  return {false, out, converter.ErrorOffset()};
+}
+
+// Runs one text through `converter` piece by piece, as the command line does.
+Expected RunLoop(Converter& converter, std::string_view text, Sizes& sizes) {
+  std::string out;
   size_t at = 0;
-  const TextConverter::Reader read = [&](char* buffer, size_t capacity) -> long {
-    const size_t n = std::min(sizes.Next(capacity), text.size() - at);
-    std::memcpy(buffer, text.data() + at, n);
+  for (;;) {
+    // As a reader's: the size asked for the last time, too, when nothing is left.
+    const size_t n = std::min(sizes.Next(kPieceSize), text.size() - at);
+    if (n == 0) break;
+    const Status status = converter.Feed(text.data() + at, n);
     at += n;
-    return static_cast<long>(n);
-  };
-  const TextConverter::Writer write = [&](std::string_view data, std::string&) {
-    Check(!data.empty());
-    got.out.append(data);
-    return true;
-  };
-  std::string error;
-  got.ok = converter.ConvertText(read, write, "in", error);
-  if (!got.ok) {
-    // "in: ... at byte N"
-    const size_t pos = error.rfind(' ');
-    Check(error.rfind("in: ", 0) == 0 && pos != std::string::npos);
-    got.errorOffset = std::strtoull(error.c_str() + pos + 1, nullptr, 10);
+    if (status != Status::kOk) {
+      Check(status == Status::kInvalidUtf8);
+      return Failed(converter, out);
+    }
+    out.append(converter.Output(), converter.OutputSize());
   }
-  return got;
+  const Status status = converter.Finish();
+  if (status != Status::kOk) {
+    Check(status == Status::kTruncatedUtf8 || status == Status::kInvalidUtf8);
+    return Failed(converter, out);
+  }
+  out.append(converter.Output(), converter.OutputSize());
+  return {true, out, 0};
 }
 
 }  // namespace
@@ -111,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RuleSet rules = (flags & 1) ? CyrillicToLatin : LatinToCyrillic;
   const bool utf8 = (flags & 2) == 0;
   // The official rules read Unicode only; the sizes' seed says which rules a UTF-8 text takes.
-  const Spelling spelling = utf8 && (data[1] & 0x80) ? Spelling::kOfficial : Spelling::kClassic;
+  const bool official = utf8 && (data[1] & 0x80);
   Sizes sizes(static_cast<uint32_t>(data[1]) << 8 | data[2]);
   std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
   // Two texts, split at an input-chosen place; the first may get a byte order mark in front.
@@ -120,9 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 4) first.insert(0, kUtf8Bom);
   const std::string_view second = rest.substr(split);
 
-  TextConverter converter(rules, utf8, spelling);
+  ConverterOptions options;
+  options.direction =
+      rules == CyrillicToLatin ? Direction::kCyrillicToLatin : Direction::kLatinToCyrillic;
+  options.rules = official ? Rules::kOfficial : Rules::kClassic;
+  options.encoding = utf8 ? Encoding::kUtf8 : Encoding::kCp1251;
+  Converter converter(options);
   for (const std::string_view text : {std::string_view(first), second}) {
-    const Expected want = Reference(rules, utf8, spelling, text);
+    const Expected want = Reference(rules, utf8, official, text);
     const Expected got = RunLoop(converter, text, sizes);
     Check(got.ok == want.ok);
     if (want.ok) {

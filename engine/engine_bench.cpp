@@ -15,6 +15,7 @@
 #include "sample_text.h"
 #include "text/unicode_edge.h"
 #include "text/utf8_blocks.h"
+#include "zoriven/engine/converter.h"
 #include "zoriven/zoriven.h"
 
 namespace {
@@ -244,6 +245,25 @@ void BM_OfficialUtf16(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in16.size()));
 }
 BENCHMARK(BM_OfficialUtf16);
+
+// The window's request through the converter: the input box's UTF-16 text in, Cyrillic to Latin,
+// by either rule set, UTF-16 out (against BM_OfficialUtf16 and BM_Utf16RoundTrip with the pass).
+void BM_ConverterUtf16(benchmark::State& state, Rules rules) {
+  std::u16string in16;
+  ToUtf16(Corpus(CyrillicToLatin), {}, in16);
+  ConverterOptions options;
+  options.direction = Direction::kCyrillicToLatin;
+  options.rules = rules;
+  options.encoding = Encoding::kUtf16;
+  Converter converter(options);
+  for (auto _ : state) {
+    if (converter.Convert(in16.data(), in16.size()) != Status::kOk) state.SkipWithError("failed");
+    benchmark::DoNotOptimize(converter.Output16());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in16.size()));
+}
+BENCHMARK_CAPTURE(BM_ConverterUtf16, Classic, Rules::kClassic);
+BENCHMARK_CAPTURE(BM_ConverterUtf16, Official, Rules::kOfficial);
 
 // The C library's one-shot conversion into the caller's memory: Windows-1251 by the classic
 // tables (against BM_Transliterate above) and UTF-8 by the official rules (against BM_Official).

@@ -1,29 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The C library over the engine's TextConverter. Every entry point catches what the C++ below
-// may throw (only std::bad_alloc is expected) and turns it into a status.
+// The C library over the engine's converter (zoriven/engine/converter.h), which it mirrors one
+// for one. Every entry point catches what the C++ below may throw (only std::bad_alloc is
+// expected) and turns it into a status.
 #include "zoriven/zoriven.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 
-#include "official/official.h"
-#include "text_converter.h"
-#include "classic/transliterate.h"
+#include "zoriven/engine/converter.h"
 
 struct zoriven_converter {
-  zoriven::RuleSet rules;
-  bool utf8;
-  zoriven::Spelling spelling;
-  zoriven::TextConverter text;
-  bool feeding = false;  // a text is being fed in pieces
-  std::string error;     // the last failure's message
-  uint64_t errorOffset = 0;
+  zoriven::Converter converter;
+  std::string error;  // the last failure's message, when it is not the converter's
+  bool ownError = false;
 
-  zoriven_converter(zoriven::RuleSet r, bool u, zoriven::Spelling s, zoriven::Apostrophe a)
-      : rules(r), utf8(u), spelling(s), text(r, u, s, a) {}
+  explicit zoriven_converter(const zoriven::ConverterOptions& options) : converter(options) {}
 };
 
 namespace {
@@ -50,23 +42,44 @@ int Raw(const Enum& value) {
   return raw;
 }
 
-// Records the converter's failure after the text converter refused the input.
-zoriven_status InputError(zoriven_converter& c) {
-  c.error = c.text.Error();
-  c.errorOffset = c.text.ErrorOffset();
-  return c.text.Truncated() ? ZORIVEN_ERROR_TRUNCATED_UTF8 : ZORIVEN_ERROR_INVALID_UTF8;
+// The C status of the converter's.
+zoriven_status StatusOf(zoriven::Status status) {
+  switch (status) {
+    case zoriven::Status::kOk:
+      return ZORIVEN_OK;
+    case zoriven::Status::kUnsupported:
+      return ZORIVEN_ERROR_UNSUPPORTED;
+    case zoriven::Status::kInvalidUtf8:
+      return ZORIVEN_ERROR_INVALID_UTF8;
+    case zoriven::Status::kTruncatedUtf8:
+      return ZORIVEN_ERROR_TRUNCATED_UTF8;
+    case zoriven::Status::kBufferTooSmall:
+      return ZORIVEN_ERROR_BUFFER_TOO_SMALL;
+    case zoriven::Status::kBusy:
+      return ZORIVEN_ERROR_BUSY;
+    case zoriven::Status::kWrongEncoding:  // the library makes byte converters only
+      break;
+  }
+  return ZORIVEN_ERROR_INTERNAL;
 }
 
-// Records a failure that is not about the input.
+// The converter's result; its failure's message is the converter's own.
+zoriven_status Result(zoriven_converter& c, zoriven::Status status) {
+  if (status != zoriven::Status::kOk) c.ownError = false;
+  return StatusOf(status);
+}
+
+// Records a failure of the library's own.
 zoriven_status Failure(zoriven_converter& c, zoriven_status status) {
   c.error = zoriven_status_text(status);
-  c.errorOffset = 0;
+  c.ownError = true;
   return status;
 }
 
 zoriven_status Deliver(zoriven_converter& c, zoriven_sink sink, void* context) {
-  const std::string_view out = c.text.Output();
-  if (out.empty() || sink(context, out.data(), out.size()) == 0) return ZORIVEN_OK;
+  const size_t size = c.converter.OutputSize();
+  if (size == 0 || sink(context, c.converter.Output(), size) == 0) return ZORIVEN_OK;
+  c.converter.Reset();  // the text is given up
   return Failure(c, ZORIVEN_ERROR_SINK);
 }
 
@@ -116,17 +129,23 @@ zoriven_status zoriven_converter_new(zoriven_converter** converter, zoriven_dire
       (code != ZORIVEN_ENCODING_UTF8 && code != ZORIVEN_ENCODING_CP1251)) {
     return ZORIVEN_ERROR_ARGUMENT;
   }
-  const bool utf8 = code == ZORIVEN_ENCODING_UTF8;
-  const bool official = rule == ZORIVEN_RULES_OFFICIAL || (rule == ZORIVEN_RULES_DEFAULT && utf8);
-  if ((official && !utf8) || (!official && mark != ZORIVEN_APOSTROPHE_DEFAULT)) {
+  zoriven::ConverterOptions options;
+  options.direction = to == ZORIVEN_TO_LATIN ? zoriven::Direction::kCyrillicToLatin
+                                             : zoriven::Direction::kLatinToCyrillic;
+  options.encoding =
+      code == ZORIVEN_ENCODING_UTF8 ? zoriven::Encoding::kUtf8 : zoriven::Encoding::kCp1251;
+  options.rules = rule == ZORIVEN_RULES_OFFICIAL  ? zoriven::Rules::kOfficial
+                  : rule == ZORIVEN_RULES_CLASSIC ? zoriven::Rules::kClassic
+                                                  : zoriven::DefaultRules(options.encoding);
+  options.apostrophe = mark == ZORIVEN_APOSTROPHE_ASCII ? zoriven::Apostrophe::kAscii
+                                                        : zoriven::Apostrophe::kModifier;
+  // An apostrophe style, even the default one named, only for rules that have styles.
+  if (zoriven::CheckOptions(options) != zoriven::Status::kOk ||
+      (mark != ZORIVEN_APOSTROPHE_DEFAULT && !zoriven::InfoOf(options.rules).apostropheStyles)) {
     return ZORIVEN_ERROR_UNSUPPORTED;
   }
   return Guarded([&] {
-    *converter = new zoriven_converter(
-        to == ZORIVEN_TO_LATIN ? zoriven::CyrillicToLatin : zoriven::LatinToCyrillic, utf8,
-        official ? zoriven::Spelling::kOfficial : zoriven::Spelling::kClassic,
-        mark == ZORIVEN_APOSTROPHE_ASCII ? zoriven::Apostrophe::kAscii
-                                         : zoriven::Apostrophe::kModifier);
+    *converter = new zoriven_converter(options);
     return ZORIVEN_OK;
   });
 }
@@ -141,37 +160,8 @@ zoriven_status zoriven_convert(zoriven_converter* converter, const char* in, siz
       (out == nullptr && out_capacity > 0)) {
     return Failure(c, ZORIVEN_ERROR_ARGUMENT);
   }
-  if (c.feeding) return Failure(c, ZORIVEN_ERROR_BUSY);
-  return Guarded([&] {
-    const std::string_view text(in_size > 0 ? in : "", in_size);
-    // Windows-1251 by the classic tables into room for the pass's longest output: straight into
-    // the caller's memory, as fast as the engine's own pass.
-    if (!c.utf8 && in_size > 0 && out_capacity / 2 >= in_size) {
-      *out_size = static_cast<size_t>(zoriven::TransliterateInto(c.rules, text, out) - out);
-      return ZORIVEN_OK;
-    }
-    // In the pieces the command line reads, so that each piece's output is written while it is
-    // still in cache; once the output no longer fits, only its size is counted.
-    size_t size = 0;
-    const auto put = [&](std::string_view part) {
-      if (size + part.size() <= out_capacity && !part.empty()) {
-        std::memcpy(out + size, part.data(), part.size());
-      }
-      size += part.size();
-    };
-    for (size_t at = 0; at < text.size(); at += zoriven::kTextPieceSize) {
-      if (!c.text.FeedPiece(text.substr(at, zoriven::kTextPieceSize))) {
-        const zoriven_status status = InputError(c);
-        c.text.FinishText();  // starts over
-        return status;
-      }
-      put(c.text.Output());
-    }
-    if (!c.text.FinishText()) return InputError(c);
-    put(c.text.Output());
-    *out_size = size;
-    return size <= out_capacity ? ZORIVEN_OK : Failure(c, ZORIVEN_ERROR_BUFFER_TOO_SMALL);
-  });
+  return Guarded(
+      [&] { return Result(c, c.converter.ConvertInto(in, in_size, out, out_capacity, out_size)); });
 }
 
 zoriven_status zoriven_feed(zoriven_converter* converter, const char* piece, size_t piece_size,
@@ -182,19 +172,11 @@ zoriven_status zoriven_feed(zoriven_converter* converter, const char* piece, siz
     return Failure(c, ZORIVEN_ERROR_ARGUMENT);
   }
   return Guarded([&] {
-    c.feeding = true;
-    zoriven_status status = ZORIVEN_OK;
-    if (!c.text.FeedPiece(std::string_view(piece_size > 0 ? piece : "", piece_size))) {
-      // What came before the error is not handed out: the text is given up whole.
-      status = InputError(c);
-    } else {
-      status = Deliver(c, sink, context);
-    }
-    if (status != ZORIVEN_OK) {
-      c.text.FinishText();
-      c.feeding = false;
-    }
-    return status;
+    const zoriven::Status status = c.converter.Feed(piece, piece_size);
+    // On failure the converter has given the text up: what came before the error is not handed
+    // out.
+    if (status != zoriven::Status::kOk) return Result(c, status);
+    return Deliver(c, sink, context);
   });
 }
 
@@ -203,18 +185,19 @@ zoriven_status zoriven_finish(zoriven_converter* converter, zoriven_sink sink, v
   zoriven_converter& c = *converter;
   if (sink == nullptr) return Failure(c, ZORIVEN_ERROR_ARGUMENT);
   return Guarded([&] {
-    c.feeding = false;
-    if (!c.text.FinishText()) return InputError(c);
+    const zoriven::Status status = c.converter.Finish();
+    if (status != zoriven::Status::kOk) return Result(c, status);
     return Deliver(c, sink, context);
   });
 }
 
 const char* zoriven_error_message(const zoriven_converter* converter) {
-  return converter ? converter->error.c_str() : "";
+  if (converter == nullptr) return "";
+  return converter->ownError ? converter->error.c_str() : converter->converter.ErrorMessage();
 }
 
 uint64_t zoriven_error_offset(const zoriven_converter* converter) {
-  return converter ? converter->errorOffset : 0;
+  return converter && !converter->ownError ? converter->converter.ErrorOffset() : 0;
 }
 
 }  // extern "C"

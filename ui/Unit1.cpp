@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
-#include <utility>
 
 #include "Registry.h"
-#include "official/official.h"
+#include "zoriven/engine/converter.h"
 
 TForm1* Form1 = nullptr;
 
@@ -57,8 +58,33 @@ toolkit::FormArgs Form1Args() {
   return args;
 }
 
+// The unit's conversion strings: the input box's text as the last request read it, and the
+// converter that holds its conversion. Both keep their memory from one request to the next, so
+// typing in a long text does not reallocate them at every keystroke.
+struct ConversionText {
+  std::wstring SourceText;
+  std::optional<zoriven::Converter> converter;  // made for the options of the last request
+
+  // The converter for `options`, made anew only when they change.
+  zoriven::Converter& For(const zoriven::ConverterOptions& options) {
+    if (converter) {
+      const zoriven::ConverterOptions& last = converter->Options();
+      if (last.direction == options.direction && last.rules == options.rules &&
+          last.apostrophe == options.apostrophe && last.encoding == options.encoding) {
+        return *converter;
+      }
+    }
+    converter.emplace(options);
+    return *converter;
+  }
+};
+ConversionText Conversion;
+
 // Unit finalization: the conversion strings are freed once the window is gone.
-void FinalizeUnit1() { zoriven::ReleaseConversionText(); }
+void FinalizeUnit1() {
+  std::wstring().swap(Conversion.SourceText);
+  Conversion.converter.reset();
+}
 [[maybe_unused]] const bool kFinalizationRegistered =
     toolkit::RegisterUnitFinalization(&FinalizeUnit1);
 
@@ -132,11 +158,19 @@ void TForm1::Create() {
 TForm1::~TForm1() { DestroyHandle(); }
 
 void TForm1::BitBtn1Click(toolkit::TObject* /*Sender*/) {
-  if (OfficialRules1.Checked()) {
-    ConvertByOfficialRules();
-  } else {
-    zoriven::RunConversionRequest(*this);
-  }
+  zoriven::ConverterOptions options;
+  options.direction = RadioButton1.Checked() ? zoriven::Direction::kLatinToCyrillic
+                                             : zoriven::Direction::kCyrillicToLatin;
+  options.rules = OfficialRules1.Checked() ? zoriven::Rules::kOfficial : zoriven::Rules::kClassic;
+  options.encoding = zoriven::Encoding::kUtf16;
+  zoriven::Converter& converter = Conversion.For(options);
+  std::wstring& SourceText = Conversion.SourceText;
+  RichEdit1.GetText(SourceText);
+  // UTF-16 text by rules that read it never fails: every character has its outcome.
+  converter.Convert(SourceText.data(), SourceText.size());
+  const std::wstring_view ResultText(converter.Output16(), converter.Output16Size());
+  RichEdit2.ReplaceText(ResultText);
+  RichEdit1.SetFocus();
 }
 
 void TForm1::OfficialRules1Click(toolkit::TObject* Sender) {
@@ -162,26 +196,6 @@ void TForm1::UpdateRuleHints() {
   Label2.Show(show);
 }
 
-// Like the classic request: Latin to Cyrillic first, should both be chosen; neither gives an
-// empty output; a byte order mark at the start stays in front of the output; the focus goes back
-// to the input.
-void TForm1::ConvertByOfficialRules() {
-  const std::wstring_view input = ReadInputAfterMark();
-  output_.clear();
-  if (inputBom_) output_ += kByteOrderMark;
-  const std::pair<bool, zoriven::RuleSet> directions[] = {
-      {LatinToCyrillicChosen(), zoriven::LatinToCyrillic},
-      {CyrillicToLatinChosen(), zoriven::CyrillicToLatin}};
-  for (const auto& [chosen, direction] : directions) {
-    if (!chosen) continue;
-    zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier, input,
-                                        officialPart_);
-    output_ += officialPart_;
-  }
-  RichEdit2.ReplaceText(output_);
-  FocusInput();
-}
-
 void TForm1::BitBtn2Click(toolkit::TObject* /*Sender*/) {
   // Emptying a non-empty input raises its change event: the (empty) conversion runs first.
   // Ctrl+Z in the input takes the emptying back, and the input is converted again.
@@ -193,32 +207,3 @@ void TForm1::BitBtn2Click(toolkit::TObject* /*Sender*/) {
 void TForm1::BitBtn3Click(toolkit::TObject* /*Sender*/) { Close(); }
 
 void TForm1::FormActivate(toolkit::TObject* /*Sender*/) { RichEdit1.SetFocus(); }
-
-std::wstring_view TForm1::ReadInputAfterMark() {
-  RichEdit1.GetText(input_);
-  // A text that starts with a byte order mark (U+FEFF, pasted from a file saved with one) keeps
-  // it in front of the output, and the text proper starts after it.
-  std::wstring_view input(input_);
-  inputBom_ = !input.empty() && input[0] == kByteOrderMark;
-  if (inputBom_) input.remove_prefix(1);
-  return input;
-}
-
-void TForm1::ReadInputText(zoriven::Cp1251Text& text) {
-  zoriven::FromUtf16(ReadInputAfterMark(), edge_);
-  // Handed over without a copy; only the stand-ins' originals are needed again, for the output.
-  text.swap(edge_.text);
-}
-
-bool TForm1::LatinToCyrillicChosen() { return RadioButton1.Checked(); }
-
-bool TForm1::CyrillicToLatinChosen() { return RadioButton2.Checked(); }
-
-void TForm1::WriteOutputText(const zoriven::Cp1251Text& text) {
-  // Back to UTF-16 with the characters Windows-1251 lacks put back in place of their stand-ins.
-  zoriven::ToUtf16(text, edge_.foreign, output_);
-  if (inputBom_) output_.insert(output_.begin(), kByteOrderMark);
-  RichEdit2.ReplaceText(output_);
-}
-
-void TForm1::FocusInput() { RichEdit1.SetFocus(); }

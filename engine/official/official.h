@@ -12,16 +12,9 @@
 #include <string_view>
 
 #include "classic/rules.h"
+#include "zoriven/engine/options.h"  // Apostrophe
 
 namespace zoriven {
-
-// Which spelling rules a conversion follows: the classic byte tables (the default) or the
-// official alphabet.
-enum class Spelling : unsigned char { kClassic, kOfficial };
-
-// How the official rules write the apostrophes: ʻ (U+02BB) in oʻ/gʻ and ʼ (U+02BC) for the hard
-// sign, or the ASCII "'" for both.
-enum class Apostrophe : unsigned char { kModifier, kAscii };
 
 // Converts one UTF-8 text that arrives in pieces by the official rules. The output of all Feed
 // calls and the final Finish is byte for byte the conversion of the whole text; memory stays
