@@ -20,6 +20,7 @@
 #include "pass_compiled.h"
 #include "rule_table.h"
 #include "simd/kernels.h"
+#include "text/unicode_edge.h"
 
 namespace zoriven {
 namespace {
@@ -379,6 +380,16 @@ char* StreamTransliterator::Finish(char* w) {
   window_.clear();
   hasPrev_ = false;
   return w;
+}
+
+bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out) {
+  Utf8Decoder decoder;
+  Cp1251Text text;
+  std::deque<char32_t> foreign;
+  if (!decoder.Decode(utf8, text, foreign) || !decoder.Finish()) return false;
+  out.clear();
+  AppendUtf8(Transliterate(ForUnicodeText(rules), text), foreign, out);
+  return true;
 }
 
 }  // namespace zoriven

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/cp1251_text.h"
 #include "rules.h"
+#include "text/cp1251_text.h"
 
 namespace zoriven {
 
@@ -49,5 +49,9 @@ class StreamTransliterator {
   std::string window_;    // the last converted byte (unless at the start), then held bytes
   bool hasPrev_ = false;  // whether window_ begins with an already converted byte
 };
+
+// Converts a whole UTF-8 text through the Unicode edge by the rule set of the same direction for
+// Unicode text; false (and `out` unspecified) if the text is not valid UTF-8.
+bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out);
 
 }  // namespace zoriven

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "classic/transliterate.h"
 #include "edge_code_page.h"
 #include "simd/kernels.h"
 #include "utf8_blocks.h"
@@ -208,16 +207,6 @@ void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::strin
     char* const end = EncodeUtf8(block, foreign, &out[used]);
     out.resize(static_cast<size_t>(end - out.data()));
   }
-}
-
-bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out) {
-  Utf8Decoder decoder;
-  Cp1251Text text;
-  std::deque<char32_t> foreign;
-  if (!decoder.Decode(utf8, text, foreign) || !decoder.Finish()) return false;
-  out.clear();
-  AppendUtf8(Transliterate(ForUnicodeText(rules), text), foreign, out);
-  return true;
 }
 
 }  // namespace zoriven

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "classic/rules.h"
 #include "cp1251_text.h"
 #include "unicode.h"
 
@@ -126,9 +125,5 @@ void AppendUtf8(std::string_view text, std::deque<char32_t>& foreign, std::strin
 char* EncodeUtf8(std::string_view text, std::deque<char32_t>& foreign, char* w);
 // A byte of the code page takes up to three bytes of UTF-8, a stand-in's original up to four.
 inline constexpr size_t EncodeRoom(size_t textSize) { return 4 * textSize; }
-
-// Converts a whole UTF-8 text through the Unicode edge by the rule set of the same direction for
-// Unicode text; false (and `out` unspecified) if the text is not valid UTF-8.
-bool TransliterateUtf8(RuleSet rules, std::string_view utf8, std::string& out);
 
 }  // namespace zoriven
