@@ -309,7 +309,7 @@ TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
 }
 
 TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
-  const auto& table = official::ExceptionTable();
+  const auto& table = official::ExceptionTable::BuiltIn().Entries();
   ASSERT_FALSE(table.empty());
   for (size_t k = 0; k < table.size(); ++k) {
     if (k > 0) {
@@ -356,6 +356,7 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
                                                                       {"yo'", U"yo'"},
                                                                       {"kompyuter", U"kompyuter"},
                                                                       {"aksiya", U"aksiya"}};
+  const official::ExceptionTable& table = official::ExceptionTable::BuiltIn();
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
@@ -369,21 +370,22 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
     if (!official::IsLetter(chars[0]) || chars.size() > official::kLongestWord) continue;
     std::string expected(official::kOutputPerByte * bytes.size() + official::kWordOutput, '\0');
     char* w = expected.data();
-    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, chars.data(), chars.size(), w);
+    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, table, chars.data(), chars.size(),
+                          w);
     expected.resize(static_cast<size_t>(w - expected.data()));
     expected += ' ';
     bytes += ' ';
     std::string out(expected.size() + 4 * bytes.size() + official::kWordOutput, '\0');
     w = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    ASSERT_EQ(official::ConvertLatinWords(p, bytes.size(), w), bytes.size()) << bytes;
+    ASSERT_EQ(official::ConvertLatinWords(table, p, bytes.size(), w), bytes.size()) << bytes;
     out.resize(static_cast<size_t>(w - out.data()));
     EXPECT_EQ(out, expected) << bytes;
     // Each single-word path, where it takes the word, gives the same.
-    for (const auto convert : {official::ConvertPlainAsciiLatinWord, official::ConvertLatinWord}) {
+    for (const auto convert : {official::ConvertAsciiLatinWord, official::ConvertLatinWord}) {
       std::string one(out.size() + 4 * bytes.size() + official::kWordOutput, '\0');
       w = one.data();
-      if (convert(p, bytes.size(), w) == 0) continue;
+      if (convert(table, p, bytes.size(), w) == 0) continue;
       one.resize(static_cast<size_t>(w - one.data()));
       EXPECT_EQ(one + ' ', expected) << bytes;
     }
