@@ -41,7 +41,11 @@ class WordCutter {
   // meanwhile: through `out`, any byte written might have changed it.
   size_t PushTwoByteLetters(const unsigned char* p, size_t i, size_t n, char*& out) {
     size_t size = size_;
-    for (char32_t c; DecodeUtf8Sequence(p + i, n - i, c) == 2 && IsLetter(c); i += 2) {
+    // (A fast path for the two-byte sequences that DecodeUtf8Sequence takes: a lead byte from
+    // 0xC2 to 0xDF and a continuation byte. Anything else goes through it.)
+    for (; i + 1 < n && p[i] - 0xC2u < 0x1Eu && (p[i + 1] & 0xC0) == 0x80; i += 2) {
+      const char32_t c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      if (!IsLetter(c)) break;
       if (size == kLongestWord) {
         size_ = size;
         ConvertPart(out);
@@ -286,11 +290,13 @@ bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*&
       ++i;
       continue;
     }
-    // Two bytes: Cyrillic and the other letters below U+0800, a run of letters at once.
-    const size_t end = s.words.PushTwoByteLetters(p, i, n, w);
-    if (end != i) {
-      i = end;
-      continue;
+    if (b - 0xC2u < 0x1Eu) {
+      // Two bytes: Cyrillic and the other letters below U+0800, a run of letters at once.
+      const size_t end = s.words.PushTwoByteLetters(p, i, n, w);
+      if (end != i) {
+        i = end;
+        continue;
+      }
     }
     char32_t ch;
     const int r = DecodeUtf8Sequence(p + i, n - i, ch);

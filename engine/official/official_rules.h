@@ -3,7 +3,7 @@
 // that generates the exception table. A text is cut into words (runs of letters; in Latin text
 // an apostrophe after a letter belongs to the word) and everything else, which passes through.
 //
-// The rules live in one file per concern: official_case.cpp (case mapping),
+// The rules live in one file per concern: official_case.h (case mapping),
 // official_to_latin.cpp (Cyrillic to Latin), official_to_cyrillic.cpp (Latin to Cyrillic: its
 // one token loop and the readers of words in bytes), official_exception_table.cpp (the table's
 // index and look-up) and official_rules.cpp (a whole word in either direction).
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "official.h"
+#include "official_case.h"
 #include "official_exception_table.h"
 
 namespace zoriven::official {
@@ -32,24 +33,6 @@ inline bool IsApostrophe(char32_t c) {
   if (c < 0x80) return c == '\'' || c == '`';
   return c == 0x2BB || c == 0x2BC || c == 0x2018 || c == 0x2019;
 }
-
-// Case of the letters that have one: ASCII and the basic Cyrillic letters inline, the rest out
-// of line.
-char32_t ToLowerRare(char32_t c);
-char32_t ToUpperRare(char32_t c);
-inline char32_t ToLower(char32_t c) {
-  if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
-  if (c - 0x410 < 0x20) return c + 0x20;
-  if (c - 0x430 < 0x20) return c;
-  return ToLowerRare(c);
-}
-inline char32_t ToUpper(char32_t c) {
-  if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
-  if (c - 0x430 < 0x20) return c - 0x20;
-  if (c - 0x410 < 0x20) return c;
-  return ToUpperRare(c);
-}
-inline bool IsUpper(char32_t c) { return ToLower(c) != c; }
 
 // Output is written through a pointer into space made beforehand: a character gives at most
 // three bytes per byte of its UTF-8 form, and a word in progress at most kWordOutput bytes.

@@ -247,8 +247,8 @@ struct CharWord {
 // loads never wait for the token's length: whether a token takes two characters is anyone's
 // guess.
 template <class Word>
-size_t LatinTokens(const Word& word, size_t n, size_t limit, char32_t before, char*& result,
-                   bool& foreign) {
+[[gnu::always_inline]] inline size_t LatinTokens(const Word& word, size_t n, size_t limit,
+                                                 char32_t before, char*& result, bool& foreign) {
   char* out = result;  // a local the compiler keeps in a register
   size_t i = 0;
   unsigned taken = 0;  // 1: the character at i belongs to the token before it

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Case mapping of the letters the official rules meet beyond ASCII and the basic Cyrillic block
-// (which official_rules.h maps inline): Latin-1, Latin Extended-A, Greek and Cyrillic.
-#include "official_rules.h"
+// Case mapping of the letters that the official rules meet: ASCII, Latin-1, Latin Extended-A,
+// Greek and Cyrillic. Inline, since both directions ask it for nearly every letter beyond ASCII
+// and the basic Cyrillic block (қ ғ ҳ ў among them).
+#pragma once
 
 namespace zoriven::official {
 
-char32_t ToLowerRare(char32_t c) {
+inline char32_t ToLowerRare(char32_t c) {
   if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
   if (c >= 0x100 && c < 0x180) {
@@ -24,7 +25,7 @@ char32_t ToLowerRare(char32_t c) {
   return c;
 }
 
-char32_t ToUpperRare(char32_t c) {
+inline char32_t ToUpperRare(char32_t c) {
   if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
   if (c >= 0x100 && c < 0x180) {
@@ -41,5 +42,21 @@ char32_t ToUpperRare(char32_t c) {
   }
   return c;
 }
+
+// Case of the letters that have one: ASCII and the basic Cyrillic letters first, the rest
+// (Latin-1, Latin Extended-A, Greek and the other Cyrillic letters) after them.
+inline char32_t ToLower(char32_t c) {
+  if (c < 0x80) return c - 'A' < 26 ? c + 0x20 : c;
+  if (c - 0x410 < 0x20) return c + 0x20;
+  if (c - 0x430 < 0x20) return c;
+  return ToLowerRare(c);
+}
+inline char32_t ToUpper(char32_t c) {
+  if (c < 0x80) return c - 'a' < 26 ? c - 0x20 : c;
+  if (c - 0x430 < 0x20) return c - 0x20;
+  if (c - 0x410 < 0x20) return c;
+  return ToUpperRare(c);
+}
+inline bool IsUpper(char32_t c) { return ToLower(c) != c; }
 
 }  // namespace zoriven::official
