@@ -2,6 +2,7 @@
 // The official rules from Latin to Cyrillic: a token at a time (a letter and what it takes after
 // it, or an apostrophe), most tokens from a table of letter pairs, in one token loop over a
 // word's characters or bytes; and the readers that take whole words straight from UTF-8 bytes.
+#include <cstdint>
 #include <cstring>
 
 #include "official_letters.h"
@@ -298,8 +299,12 @@ int StartBitOfWord(const Word& word, size_t n) {
 template <class Word>
 inline bool LatinWordToCyrillic(const ExceptionTable& table, const Word& word, size_t n, int bit,
                                 char*& out) {
-  if (table.MayBegin(bit) && !IsForeignWord(word.chars, n) && table.Convert(word.chars, n, out)) {
-    return true;
+  if (table.MayBegin(bit) && !IsForeignWord(word.chars, n)) {
+    char* o = out;  // (out itself may stay in a register)
+    if (table.Convert(word.chars, n, o)) {
+      out = o;
+      return true;
+    }
   }
   bool foreign;
   LatinTokens(word, n, n, 0, out, foreign);
@@ -321,6 +326,34 @@ inline void AsciiLatinWord(const ExceptionTable& table, const unsigned char* p, 
     std::memcpy(start, p, n);  // not Uzbek Latin: the word stays as it is
     out = start + n;
   }
+}
+
+// The bytes among eight (a little-endian load) that are ASCII letters, ' or `: the high bit of
+// each. Every byte's sum below stays under 0x100, so no carry crosses into the next byte.
+inline uint64_t WordBytes(uint64_t v) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x80 * kOnes, kLow = 0x7F * kOnes;
+  const uint64_t low = v & kLow;
+  const uint64_t small = low | 0x20 * kOnes;  // the letters' small forms, from 0x61 to 0x7A
+  const uint64_t letter = ((small + 0x1F * kOnes) & ~(small + 0x05 * kOnes)) & kHigh;
+  const uint64_t quote = low ^ 0x27 * kOnes, grave = low ^ 0x60 * kOnes;  // 0 where ' or `
+  const uint64_t apostrophe = ~(((quote + kLow) | quote) & ((grave + kLow) | grave)) & kHigh;
+  return (letter | apostrophe) & ~v;  // and ASCII
+}
+
+// How many ASCII letters and apostrophes begin p[0, avail). Eight bytes at a time without a
+// branch on each, since where a word ends is anyone's guess.
+inline size_t AsciiWordLength(const unsigned char* p, size_t avail) {
+  size_t n = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; n + 8 <= avail; n += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + n, 8);
+    const uint64_t others = ~WordBytes(v) & 0x8080808080808080u;
+    if (others != 0) return n + static_cast<size_t>(__builtin_ctzll(others)) / 8;
+  }
+#endif
+  while (n < avail && kPairs.wordByte[p[n]]) ++n;
+  return n;
 }
 
 // A Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’ as narrow bytes and as
@@ -390,8 +423,7 @@ void LatinToCyrillicWord(const ExceptionTable& table, const char32_t* w, size_t 
 
 size_t ConvertAsciiLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
                              char*& out) {
-  size_t n = 0;
-  while (n < avail && kPairs.wordByte[p[n]]) ++n;
+  const size_t n = AsciiWordLength(p, avail);
   if (n == avail || p[n] >= 0x80 || n > kLongestWord || n == 0) return 0;
   AsciiLatinWord(table, p, n, avail, out);
   return n;
@@ -420,15 +452,16 @@ size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, si
   for (;;) {
     const unsigned char* word = p + i;
     const size_t rest = avail - i;
-    size_t n = 0;
-    while (n < rest && kPairs.wordByte[word[n]]) ++n;
+    const size_t n = AsciiWordLength(word, rest);
     if (n == rest) break;  // the word may go on
     size_t length = n;
     if (n > 0 && word[n] < 0x80 && n <= kLongestWord) {
       AsciiLatinWord(table, word, n, rest, out);
     } else {
       // With ʻ ʼ ‘ ’, or not such a word.
-      length = ConvertLatinWord(table, word, rest, out);
+      char* o = out;  // out itself stays in a register
+      length = ConvertLatinWord(table, word, rest, o);
+      out = o;
       if (length == 0) break;
     }
     i += length;
