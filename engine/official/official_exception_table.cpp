@@ -2,6 +2,9 @@
 // The exception table's index and look-up.
 #include "official_exception_table.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "official_rules.h"
 #include "text/unicode.h"
 
@@ -12,17 +15,12 @@ extern const char kExceptionData[];
 namespace {
 
 constexpr uint32_t kStartSlots = 1u << 16;
-constexpr uint32_t kFilterBits = 1u << 19;
 // A longer word has no entry.
 constexpr size_t kLongestKey = 48;
 
-inline uint32_t HashStep(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
-constexpr uint32_t kHashStart = 2166136261u;
-
-uint32_t Hash(std::string_view s) {
-  uint32_t h = kHashStart;
-  for (unsigned char c : s) h = HashStep(h, c);
-  return h;
+// StartBit of the small Latin form s[0, n) (ASCII letters and "'").
+int StartBitOf(std::string_view s, size_t n) {
+  return StartBit([&](size_t i) { return static_cast<unsigned char>(s[i]); }, n);
 }
 
 // Whether s is valid UTF-8 whose every character takes at most kOutputPerByte bytes of output
@@ -62,23 +60,47 @@ ExceptionTable::ExceptionTable(std::string text) : text_(std::move(text)) {
     }
     entries_.push_back(e);
   }
-  size_t size = 16;
-  while (size < 2 * entries_.size()) size *= 2;
-  slots_.assign(size, 0);
-  mask_ = static_cast<uint32_t>(size - 1);
-  filter_.assign(kFilterBits / 64, 0);
   starts_.assign(kStartSlots / 64, 0);
+  // (bit, entry) for the groups, each group's longest forms first and the first of equal forms
+  // first. An entry whose beginning has no StartBit (a character other than a letter or an
+  // apostrophe) stands for no word.
+  std::vector<std::pair<int, uint32_t>> keyed;
   for (size_t k = 0; k < entries_.size(); ++k) {
     const Exception& e = entries_[k];
-    const int bit =
-        StartBit([&](size_t i) { return static_cast<unsigned char>(e.latin[i]); }, e.latin.size());
-    if (bit >= 0) starts_[StartSlot(bit) / 64] |= uint64_t{1} << (StartSlot(bit) % 64);
+    const int bit = StartBitOf(e.latin, e.latin.size());
+    if (bit < 0) continue;
+    starts_[StartSlot(bit) / 64] |= uint64_t{1} << (StartSlot(bit) % 64);
     if (e.latin.size() < kStartLength && !e.wholeWord) shortPrefix_ = true;
-    const uint32_t h = Hash(e.latin);
-    filter_[(h % kFilterBits) / 64] |= uint64_t{1} << (h % 64);
-    uint32_t s = h & mask_;
-    while (slots_[s] != 0) s = (s + 1) & mask_;
-    slots_[s] = static_cast<uint32_t>(k + 1);
+    keyed.emplace_back(bit, static_cast<uint32_t>(k));
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    const std::string_view x = entries_[a.second].latin, y = entries_[b.second].latin;
+    if (a.first != b.first) return a.first < b.first;
+    if (x.size() != y.size()) return x.size() > y.size();
+    if (x != y) return x < y;
+    return a.second < b.second;
+  });
+  size_t groupCount = 0;
+  for (size_t k = 0; k < keyed.size(); ++k)
+    groupCount += k == 0 || keyed[k].first != keyed[k - 1].first;
+  uint32_t bits = 4;
+  while ((size_t{1} << bits) < 2 * groupCount) ++bits;
+  groups_.assign(size_t{1} << bits, Group{});
+  groupShift_ = 32 - bits;
+  for (size_t k = 0; k < keyed.size();) {
+    const int bit = keyed[k].first;
+    const auto begin = static_cast<uint32_t>(members_.size());
+    for (; k < keyed.size() && keyed[k].first == bit; ++k) {
+      // Of equal forms only the first is ever found.
+      if (members_.size() > begin &&
+          entries_[members_.back()].latin == entries_[keyed[k].second].latin) {
+        continue;
+      }
+      members_.push_back(keyed[k].second);
+    }
+    uint32_t slot = (static_cast<uint32_t>(bit) * 2654435761u) >> groupShift_;
+    while (groups_[slot].bit >= 0) slot = (slot + 1) & (static_cast<uint32_t>(groups_.size()) - 1);
+    groups_[slot] = Group{bit, begin, static_cast<uint32_t>(members_.size())};
   }
 }
 
@@ -89,13 +111,22 @@ const ExceptionTable& ExceptionTable::BuiltIn() {
   return table;
 }
 
-const Exception* ExceptionTable::Find(std::string_view key, uint32_t h) const {
-  if ((filter_[(h % kFilterBits) / 64] & (uint64_t{1} << (h % 64))) == 0) return nullptr;
-  for (uint32_t s = h & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
-    const Exception& e = entries_[slots_[s] - 1];
-    if (e.latin == key) return &e;
+const Exception* ExceptionTable::Longest(int bit, std::string_view word,
+                                         const Exception* best) const {
+  const auto mask = static_cast<uint32_t>(groups_.size()) - 1;
+  uint32_t slot = (static_cast<uint32_t>(bit) * 2654435761u) >> groupShift_;
+  for (; groups_[slot].bit >= 0 && groups_[slot].bit != bit; slot = (slot + 1) & mask) {
   }
-  return nullptr;
+  const Group& group = groups_[slot];
+  for (uint32_t k = group.begin; k < group.end; ++k) {
+    const Exception& e = entries_[members_[k]];
+    const size_t length = e.latin.size();
+    if (best != nullptr && length <= best->latin.size()) break;
+    if (length > word.size() || word.compare(0, length, e.latin) != 0) continue;
+    if ((e.wholeWord && length != word.size()) || !CutsNoToken(word, length)) continue;
+    return &e;
+  }
+  return best;
 }
 
 template <class Char>
@@ -104,9 +135,7 @@ bool ExceptionTable::Convert(const Char* w, size_t n, char*& out) const {
   if (!MayBegin(StartBit([&](size_t k) { return NarrowOf(w[k]); }, n))) return false;
   // The word's small form, all ASCII, and how it is capitalised.
   char key[kLongestKey];
-  uint32_t hashes[kLongestKey];
   size_t capitals = 0, letters = 0;
-  uint32_t h = kHashStart;
   for (size_t k = 0; k < n; ++k) {
     const char32_t c = w[k];
     char small;
@@ -123,16 +152,22 @@ bool ExceptionTable::Convert(const Char* w, size_t n, char*& out) const {
       return false;
     }
     key[k] = small;
-    h = HashStep(h, static_cast<unsigned char>(small));
-    hashes[k] = h;
   }
   const bool upper = capitals == letters;
   if (capitals > 1 && !upper) return false;  // mixed case
   if (entries_.empty()) return false;
   const std::string_view word(key, n);
-  for (size_t length = n; length >= 1; --length) {
-    const Exception* e = Find(word.substr(0, length), hashes[length - 1]);
-    if (e == nullptr || (e->wholeWord && length != n) || !CutsNoToken(word, length)) continue;
+  // The longest entry that stands for the word's beginning or the whole word: one of those that
+  // begin as it does, or, where entries of fewer than four characters stand for a beginning, one
+  // of its first one to three characters.
+  const Exception* e = Longest(StartBitOf(word, n), word, nullptr);
+  if (shortPrefix_) {
+    for (size_t length = 1; length < kStartLength && length < n; ++length) {
+      e = Longest(StartBitOf(word, length), word, e);
+    }
+  }
+  if (e != nullptr) {
+    const size_t length = e->latin.size();
     // The entry's Cyrillic, capitalised like the word, then the rest by the rules.
     const auto* cyrillic = reinterpret_cast<const unsigned char*>(e->cyrillic.data());
     bool first = true;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,19 +95,25 @@ class ExceptionTable {
 
  private:
   static uint32_t StartSlot(int bit) { return (static_cast<uint32_t>(bit) * 2654435761u) >> 16; }
-  const Exception* Find(std::string_view key, uint32_t hash) const;
+  // The longest entry, among those whose beginning gives StartBit `bit`, that stands for the
+  // beginning of the small Latin word `word` (or for all of it), or `best` if none is longer.
+  const Exception* Longest(int bit, std::string_view word, const Exception* best) const;
 
   std::string text_;
   std::vector<Exception> entries_;
-  // An open-addressing hash of the Latin forms (entry index + 1, 0 empty), and a bitset of
-  // their hashes that turns away most keys without touching the slots.
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> filter_;
-  uint32_t mask_ = 0;
   // The first four characters of every entry (or all and the word's end), hashed into a bitmap
   // small enough to stay in the first-level cache: a word that begins otherwise has no entry.
   std::vector<uint64_t> starts_;
   bool shortPrefix_ = false;  // an entry of fewer than four characters stands for a beginning
+  // The entries by the StartBit of their beginning: an open-addressing table of groups, each a
+  // range of `members` (entry indices, the longest Latin form first, each form once).
+  struct Group {
+    int bit = -1;  // -1: an empty slot
+    uint32_t begin = 0, end = 0;
+  };
+  std::vector<Group> groups_;
+  uint32_t groupShift_ = 32;
+  std::vector<uint32_t> members_;
 };
 
 }  // namespace zoriven::official
