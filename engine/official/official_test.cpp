@@ -308,6 +308,23 @@ TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
   EXPECT_EQ(Convert(LatinToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
 }
 
+// A table the generator might try: the longest entry that stands for a word's beginning wins,
+// also one of fewer than four characters; a whole-word entry stands for that word alone; of
+// two entries of the same Latin form only the first is ever used; no entry cuts o' apart; and
+// the word's capitals carry over.
+TEST(ToCyrillicExceptions, ChosenTableGivesTheLongestEntryThatApplies) {
+  const official::ExceptionTable table(
+      "ko\tку\n"
+      "kit\tкыт\t=\n"
+      "kitob\tкитоп\t=\n"
+      "kitob\tкитап\n");
+  official::TableStream stream(LatinToCyrillic, Apostrophe::kModifier, table);
+  std::string out;
+  ASSERT_TRUE(stream.Feed("kotib Kotib KOTIB kOtib ko'cha kit kitob kitobim KITOBIM", out));
+  ASSERT_TRUE(stream.Finish(out));
+  EXPECT_EQ(out, "кутиб Кутиб КУТИБ кОтиб кўча кыт китоп китобим КИТОБИМ");
+}
+
 TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
   const auto& table = official::ExceptionTable::BuiltIn().Entries();
   ASSERT_FALSE(table.empty());
