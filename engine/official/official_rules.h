@@ -68,19 +68,20 @@ void LatinToCyrillicWord(const ExceptionTable& table, const char32_t* w, size_t 
 // Converts a whole Latin word, with the exception table (as ConvertWord on its characters), from
 // its bytes at p[0]: the ASCII letters and apostrophes that ConvertLatinWords reads straight, or
 // with the apostrophes ʻ ʼ ‘ ’ too. Returns its length in bytes, or 0 (nothing written) unless
-// an ASCII sign ends it within p[0, avail) after at most kLongestWord characters (and, for the
-// first, unless the word is all ASCII).
+// a sign (a character other than a letter or an apostrophe) ends it within p[0, avail) after at
+// most kLongestWord characters (and, for the first, unless the word is all ASCII).
 size_t ConvertAsciiLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
                              char*& out);
 size_t ConvertLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
                         char*& out);
 
 // Converts to Cyrillic, from p[0] on, whole Latin words of ASCII letters and the apostrophes
-// ' ` ʻ ʼ ‘ ’ (with the exception table, as ConvertWord on their characters) that an ASCII sign
-// ends within p[0, avail) after at most kLongestWord characters, and the runs of ASCII signs,
-// digits and spaces after them (which pass through), until a word that is not such, a byte from
-// 0x80 on after a run, or the end of p[0, avail): returns how many bytes it took (0 when the
-// first word is not such).
+// ' ` ʻ ʼ ‘ ’ (with the exception table, as ConvertWord on their characters) that a sign (a
+// character other than a letter or an apostrophe) ends within p[0, avail) after at most
+// kLongestWord characters, and the runs of signs, digits and spaces after them (which pass
+// through), until a word that is not such, a character after a run that is no ASCII letter nor
+// a sign, or the end of p[0, avail): returns how many bytes it took (0 when the first word is
+// not such).
 size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, size_t avail,
                          char*& out);
 

@@ -341,7 +341,8 @@ TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
 // The byte paths of Latin words (straight from the bytes when the exception table cannot apply,
 // one byte a character otherwise) give what the word cutter gives from the characters: random
 // words of letters, digraphs, apostrophes of every form, exception-table words and e at the
-// start, each followed by a space.
+// start, each followed by a sign that ends it: a space, or a character of two or three bytes
+// that is no letter.
 TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
   const std::vector<std::pair<std::string, std::u32string>> pieces = {{"a", U"a"},
                                                                       {"b", U"b"},
@@ -373,6 +374,7 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
                                                                       {"yo'", U"yo'"},
                                                                       {"kompyuter", U"kompyuter"},
                                                                       {"aksiya", U"aksiya"}};
+  const std::string ends[] = {" ", "»", "—"};
   const official::ExceptionTable& table = official::ExceptionTable::BuiltIn();
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
@@ -390,8 +392,9 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
     official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, table, chars.data(), chars.size(),
                           w);
     expected.resize(static_cast<size_t>(w - expected.data()));
-    expected += ' ';
-    bytes += ' ';
+    const std::string& end = ends[random() % 3];
+    expected += end;
+    bytes += end;
     std::string out(expected.size() + 4 * bytes.size() + official::kWordOutput, '\0');
     w = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -404,7 +407,7 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
       w = one.data();
       if (convert(table, p, bytes.size(), w) == 0) continue;
       one.resize(static_cast<size_t>(w - one.data()));
-      EXPECT_EQ(one + ' ', expected) << bytes;
+      EXPECT_EQ(one + end, expected) << bytes;
     }
   }
 }

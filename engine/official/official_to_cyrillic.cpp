@@ -356,6 +356,19 @@ inline size_t AsciiWordLength(const unsigned char* p, size_t avail) {
   return n;
 }
 
+// The length of the character at p[0] when it is whole and valid within p[0, avail) and no
+// letter, nor (with `apostrophes`) an apostrophe; 0 for any other. A Latin word ends at such a
+// character (not at an apostrophe, which belongs to the word), and the signs between words are
+// such characters (there an apostrophe begins no word).
+inline size_t SignAt(const unsigned char* p, size_t avail, bool apostrophes) {
+  char32_t c = p[0];
+  if (c < 0x80) return !IsLetter(c) && !(apostrophes && IsApostrophe(c)) ? 1 : 0;
+  const int length = DecodeUtf8Sequence(p, avail, c);
+  return length > 0 && !IsLetter(c) && !(apostrophes && IsApostrophe(c))
+             ? static_cast<size_t>(length)
+             : 0;
+}
+
 // A Latin word of ASCII letters and the apostrophes ' ` ʻ ʼ ‘ ’ as narrow bytes and as
 // characters.
 struct NarrowLatinWord {
@@ -373,7 +386,7 @@ struct WordLeads {
 };
 const WordLeads kWordLeads;
 
-// Reads the word that begins at p[0] into `word`: the bytes it takes, or 0 unless an ASCII sign
+// Reads the word that begins at p[0] into `word`: the bytes it takes, or 0 unless a sign (SignAt)
 // ends it within p[0, avail) after at most kLongestWord characters.
 size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, NarrowLatinWord& word) {
   size_t i = 0, k = 0;
@@ -390,7 +403,7 @@ size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, NarrowLatinWord
     ++k;
     i += static_cast<size_t>(length);
   }
-  if (i == avail || p[i] >= 0x80 || k == 0) return 0;
+  if (i == avail || k == 0 || SignAt(p + i, avail - i, true) == 0) return 0;
   std::memset(word.bytes + k, 0, kStartLength);
   word.size = k;
   return i;
@@ -424,7 +437,7 @@ void LatinToCyrillicWord(const ExceptionTable& table, const char32_t* w, size_t 
 size_t ConvertAsciiLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
                              char*& out) {
   const size_t n = AsciiWordLength(p, avail);
-  if (n == avail || p[n] >= 0x80 || n > kLongestWord || n == 0) return 0;
+  if (n == avail || n > kLongestWord || n == 0 || SignAt(p + n, avail - n, true) == 0) return 0;
   AsciiLatinWord(table, p, n, avail, out);
   return n;
 }
@@ -455,7 +468,7 @@ size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, si
     const size_t n = AsciiWordLength(word, rest);
     if (n == rest) break;  // the word may go on
     size_t length = n;
-    if (n > 0 && word[n] < 0x80 && n <= kLongestWord) {
+    if (n > 0 && n <= kLongestWord && (word[n] < 0x80 || SignAt(word + n, rest - n, true) != 0)) {
       AsciiLatinWord(table, word, n, rest, out);
     } else {
       // With ʻ ʼ ‘ ’, or not such a word.
@@ -465,10 +478,18 @@ size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, si
       if (length == 0) break;
     }
     i += length;
-    // An ASCII sign ends the word.
+    // The signs after the word (at least the one that ends it), up to the next word's letter.
     do {
-      *out++ = static_cast<char>(p[i++]);
-    } while (i < avail && kPairs.asciiSign[p[i]]);
+      if (p[i] < 0x80) {
+        *out++ = static_cast<char>(p[i++]);
+      } else {
+        const size_t sign = SignAt(p + i, avail - i, false);
+        if (sign == 0) break;
+        std::memcpy(out, p + i, sign);
+        out += sign;
+        i += sign;
+      }
+    } while (i < avail && (p[i] >= 0x80 || kPairs.asciiSign[p[i]]));
     if (i == avail || p[i] >= 0x80) break;
   }
   result = out;
