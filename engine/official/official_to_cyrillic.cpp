@@ -377,33 +377,30 @@ struct NarrowLatinWord {
   size_t size = 0;
 };
 
-// The ASCII letters and apostrophes, and 1 for the lead bytes of ʻ ʼ ‘ ’.
-struct WordLeads {
-  unsigned char lead[256] = {};
-  WordLeads() {
-    for (int b = 0; b < 256; ++b) lead[b] = kPairs.wordByte[b] || b == 0xCA || b == 0xE2;
-  }
-};
-const WordLeads kWordLeads;
-
-// Reads the word that begins at p[0] into `word`: the bytes it takes, or 0 unless a sign (SignAt)
-// ends it within p[0, avail) after at most kLongestWord characters.
-size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, NarrowLatinWord& word) {
+// Reads the word that begins at p[0] into `word`, its first `ascii` bytes known to be ASCII
+// letters and apostrophes: the bytes it takes, or 0 unless a sign (SignAt) ends it within
+// p[0, avail) after at most kLongestWord characters.
+size_t ReadNarrowLatinWord(const unsigned char* p, size_t avail, size_t ascii,
+                           NarrowLatinWord& word) {
   size_t i = 0, k = 0;
-  while (i < avail && kWordLeads.lead[p[i]]) {
-    char32_t c = p[i];
-    int length = 1;
-    if (c >= 0x80) {
-      length = DecodeUtf8Sequence(p + i, avail - i, c);
-      if (length <= 0 || !IsApostrophe(c)) break;
-    }
+  // Runs of ASCII letters and apostrophes at once, and ʻ ʼ ‘ ’ between them.
+  for (size_t run = ascii;; run = AsciiWordLength(p + i, avail - i)) {
+    if (k + run > kLongestWord) return 0;
+    std::memcpy(word.bytes + k, p + i, run);
+    for (size_t j = 0; j < run; ++j) word.chars[k + j] = p[i + j];
+    k += run;
+    i += run;
+    if (i == avail) return 0;
+    char32_t c = 0;
+    const int length = p[i] < 0x80 ? 0 : DecodeUtf8Sequence(p + i, avail - i, c);
+    if (length <= 0 || !IsApostrophe(c)) break;
     if (k == kLongestWord) return 0;
     word.bytes[k] = NarrowOf(c);
     word.chars[k] = c;
     ++k;
     i += static_cast<size_t>(length);
   }
-  if (i == avail || k == 0 || SignAt(p + i, avail - i, true) == 0) return 0;
+  if (k == 0 || SignAt(p + i, avail - i, true) == 0) return 0;
   std::memset(word.bytes + k, 0, kStartLength);
   word.size = k;
   return i;
@@ -442,10 +439,13 @@ size_t ConvertAsciiLatinWord(const ExceptionTable& table, const unsigned char* p
   return n;
 }
 
-size_t ConvertLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
-                        char*& out) {
+namespace {
+
+// ConvertLatinWord, the first `ascii` bytes known to be ASCII letters and apostrophes.
+size_t LatinWordWithApostrophes(const ExceptionTable& table, const unsigned char* p, size_t avail,
+                                size_t ascii, char*& out) {
   NarrowLatinWord word;
-  const size_t length = ReadNarrowLatinWord(p, avail, word);
+  const size_t length = ReadNarrowLatinWord(p, avail, ascii, word);
   if (length == 0) return 0;
   const NarrowWord narrow{word.bytes, word.chars};
   char* const start = out;
@@ -454,6 +454,13 @@ size_t ConvertLatinWord(const ExceptionTable& table, const unsigned char* p, siz
     out = start + length;
   }
   return length;
+}
+
+}  // namespace
+
+size_t ConvertLatinWord(const ExceptionTable& table, const unsigned char* p, size_t avail,
+                        char*& out) {
+  return LatinWordWithApostrophes(table, p, avail, AsciiWordLength(p, avail), out);
 }
 
 size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, size_t avail,
@@ -473,7 +480,7 @@ size_t ConvertLatinWords(const ExceptionTable& table, const unsigned char* p, si
     } else {
       // With ʻ ʼ ‘ ’, or not such a word.
       char* o = out;  // out itself stays in a register
-      length = ConvertLatinWord(table, word, rest, o);
+      length = LatinWordWithApostrophes(table, word, rest, n, o);
       out = o;
       if (length == 0) break;
     }
