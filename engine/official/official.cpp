@@ -7,13 +7,14 @@
 #include <cwchar>
 
 #include "official_rules.h"
-#include "text/unicode_edge.h"
+#include "text/unicode.h"
 
 namespace zoriven {
 namespace {
 
 using official::ConvertRules;
 using official::ConvertWord;
+using official::ExceptionTable;
 using official::IsApostrophe;
 using official::IsLetter;
 
@@ -22,8 +23,8 @@ using official::kLongestWord;
 // Cuts characters into words and converts each word once it is complete.
 class WordCutter {
  public:
-  WordCutter(RuleSet direction, Apostrophe apostrophe)
-      : direction_(direction), apostrophe_(apostrophe) {}
+  WordCutter(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table)
+      : direction_(direction), apostrophe_(apostrophe), table_(table) {}
 
   void Push(char32_t c, char*& out) {
     if (IsLetter(c) || (size_ > 0 && !IsCyrillicToLatin(direction_) && IsApostrophe(c))) {
@@ -40,6 +41,8 @@ class WordCutter {
   // meanwhile: through `out`, any byte written might have changed it.
   size_t PushTwoByteLetters(const unsigned char* p, size_t i, size_t n, char*& out) {
     size_t size = size_;
+    // (A fast path for the two-byte sequences that DecodeUtf8Sequence takes: a lead byte from
+    // 0xC2 to 0xDF and a continuation byte. Anything else goes through it.)
     for (; i + 1 < n && p[i] - 0xC2u < 0x1Eu && (p[i + 1] & 0xC0) == 0x80; i += 2) {
       const char32_t c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
       if (!IsLetter(c)) break;
@@ -60,7 +63,7 @@ class WordCutter {
     if (cut_) {
       ConvertRules(direction_, apostrophe_, word_, size_, before_, true, out);
     } else {
-      ConvertWord(direction_, apostrophe_, word_, size_, out);
+      ConvertWord(direction_, apostrophe_, table_, word_, size_, out);
     }
     Clear();
   }
@@ -86,6 +89,7 @@ class WordCutter {
 
   const RuleSet direction_;
   const Apostrophe apostrophe_;
+  const ExceptionTable& table_;
   char32_t word_[kLongestWord];
   size_t size_ = 0;
   char32_t before_ = 0;  // the character before word_[0] in a cut word
@@ -209,9 +213,10 @@ const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
 }  // namespace
 
 struct OfficialStream::State {
-  State(RuleSet direction_, Apostrophe apostrophe)
-      : direction(direction_), words(direction_, apostrophe) {}
+  State(RuleSet direction_, Apostrophe apostrophe, const ExceptionTable& table_)
+      : direction(direction_), table(table_), words(direction_, apostrophe, table_) {}
   const RuleSet direction;
+  const ExceptionTable& table;
   WordCutter words;
   unsigned char pending[4] = {};
   size_t pendingSize = 0;
@@ -222,6 +227,14 @@ struct OfficialStream::State {
   // it is complete (it may be an address), unless it is longer than kLongestRun (longRun).
   std::string run;
   bool longRun = false;
+
+  // OfficialStream's functions.
+  size_t FeedRoom(size_t size) const;
+  size_t FinishRoom() const;
+  bool Feed(std::string_view utf8, char*& out);
+  bool Finish(char*& out);
+  bool Feed(std::string_view utf8, std::string& out);
+  bool Finish(std::string& out);
 };
 
 namespace {
@@ -268,7 +281,7 @@ bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*&
         // piece is converted straight from its bytes: at once when the exception table has no
         // entry for its beginning, else (or with the apostrophes ʻ ʼ ‘ ’) with the table.
         // Either way as the word cutter would.
-        if (const size_t length = official::ConvertLatinWords(p + i, n - i, w)) {
+        if (const size_t length = official::ConvertLatinWords(s.table, p + i, n - i, w)) {
           i += length;
           continue;
         }
@@ -277,16 +290,13 @@ bool FeedText(OfficialStream::State& s, const unsigned char* p, size_t n, char*&
       ++i;
       continue;
     }
-    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+    if (b - 0xC2u < 0x1Eu) {
       // Two bytes: Cyrillic and the other letters below U+0800, a run of letters at once.
       const size_t end = s.words.PushTwoByteLetters(p, i, n, w);
-      if (end == i) {
-        s.words.Push(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu), w);
-        i += 2;
-      } else {
+      if (end != i) {
         i = end;
+        continue;
       }
-      continue;
     }
     char32_t ch;
     const int r = DecodeUtf8Sequence(p + i, n - i, ch);
@@ -385,51 +395,45 @@ bool FeedLatin(OfficialStream::State& s, const unsigned char* p, size_t n, char*
 
 }  // namespace
 
-OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
-    : state_(new State(direction, apostrophe)) {}
-OfficialStream::~OfficialStream() = default;
-
-size_t OfficialStream::FeedRoom(size_t size) const {
-  return official::kOutputPerByte * (size + state_->run.size()) + official::kWordOutput;
+size_t OfficialStream::State::FeedRoom(size_t size) const {
+  return official::kOutputPerByte * (size + run.size()) + official::kWordOutput;
 }
 
 // Finish writes the held run (as Feed would) and then the word in progress.
-size_t OfficialStream::FinishRoom() const {
-  return official::kOutputPerByte * state_->run.size() + 2 * official::kWordOutput;
+size_t OfficialStream::State::FinishRoom() const {
+  return official::kOutputPerByte * run.size() + 2 * official::kWordOutput;
 }
 
-bool OfficialStream::Feed(std::string_view utf8, char*& out) {
-  State& s = *state_;
-  if (s.failed) return false;
+bool OfficialStream::State::Feed(std::string_view utf8, char*& out) {
+  if (failed) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  return IsCyrillicToLatin(s.direction) ? FeedText(s, p, n, out) : FeedLatin(s, p, n, out);
+  return IsCyrillicToLatin(direction) ? FeedText(*this, p, n, out) : FeedLatin(*this, p, n, out);
 }
 
-bool OfficialStream::Finish(char*& out) {
-  State& s = *state_;
-  if (!s.failed && !s.run.empty()) {
+bool OfficialStream::State::Finish(char*& out) {
+  if (!failed && !run.empty()) {
     // The text's last run is complete.
-    std::string run;
-    run.swap(s.run);
-    FeedRuns(s, reinterpret_cast<const unsigned char*>(run.data()), run.size(), out);
+    std::string last;
+    last.swap(run);
+    FeedRuns(*this, reinterpret_cast<const unsigned char*>(last.data()), last.size(), out);
   }
-  s.run.clear();
-  s.longRun = false;
-  const bool complete = !s.failed && s.pendingSize == 0;
-  if (s.failed) {
-    s.words.Clear();
+  run.clear();
+  longRun = false;
+  const bool complete = !failed && pendingSize == 0;
+  if (failed) {
+    words.Clear();
   } else {
-    s.words.EndWord(out);
-    if (!complete) s.errorOffset = s.offset;
+    words.EndWord(out);
+    if (!complete) errorOffset = offset;
   }
-  s.pendingSize = 0;
-  s.offset = 0;
-  s.failed = false;
+  pendingSize = 0;
+  offset = 0;
+  failed = false;
   return complete;
 }
 
-bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
+bool OfficialStream::State::Feed(std::string_view utf8, std::string& out) {
   const size_t used = out.size();
   out.resize(used + FeedRoom(utf8.size()));
   char* w = &out[used];
@@ -438,7 +442,7 @@ bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
   return ok;
 }
 
-bool OfficialStream::Finish(std::string& out) {
+bool OfficialStream::State::Finish(std::string& out) {
   const size_t used = out.size();
   out.resize(used + FinishRoom());
   char* w = &out[used];
@@ -447,7 +451,28 @@ bool OfficialStream::Finish(std::string& out) {
   return complete;
 }
 
+OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
+    : state_(new State(direction, apostrophe, ExceptionTable::BuiltIn())) {}
+OfficialStream::~OfficialStream() = default;
+size_t OfficialStream::FeedRoom(size_t size) const { return state_->FeedRoom(size); }
+size_t OfficialStream::FinishRoom() const { return state_->FinishRoom(); }
+bool OfficialStream::Feed(std::string_view utf8, char*& out) { return state_->Feed(utf8, out); }
+bool OfficialStream::Finish(char*& out) { return state_->Finish(out); }
+bool OfficialStream::Feed(std::string_view utf8, std::string& out) {
+  return state_->Feed(utf8, out);
+}
+bool OfficialStream::Finish(std::string& out) { return state_->Finish(out); }
 uint64_t OfficialStream::ErrorOffset() const { return state_->errorOffset; }
+
+namespace official {
+
+TableStream::TableStream(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table)
+    : state_(new OfficialStream::State(direction, apostrophe, table)) {}
+TableStream::~TableStream() = default;
+bool TableStream::Feed(std::string_view utf8, std::string& out) { return state_->Feed(utf8, out); }
+bool TableStream::Finish(std::string& out) { return state_->Finish(out); }
+
+}  // namespace official
 
 template <class Unit>
 void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
@@ -455,7 +480,7 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
   static_assert(sizeof(Unit) == 2, "UTF-16 code units");
   // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
   // three-byte form), and the result is read back as UTF-16.
-  WordCutter words(direction, apostrophe);
+  WordCutter words(direction, apostrophe, ExceptionTable::BuiltIn());
   // Each UTF-16 unit is at most three bytes of UTF-8.
   std::string utf8(official::kOutputPerByte * 3 * in.size() + official::kWordOutput, '\0');
   char* w = utf8.data();
@@ -477,11 +502,8 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
   Unit* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   for (size_t i = 0; i < utf8.size();) {
-    const unsigned char b = p[i];
-    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t ch = len == 1 ? b : b & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) ch = (ch << 6) | (p[i + k] & 0x3F);
-    i += len;
+    char32_t ch;
+    i += static_cast<size_t>(DecodeWrittenUtf8(p + i, ch));
     o = PutUtf16(ch, o);
   }
   out.resize(static_cast<size_t>(o - out.data()));

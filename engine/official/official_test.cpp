@@ -308,8 +308,25 @@ TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
   EXPECT_EQ(Convert(LatinToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
 }
 
+// A table the generator might try: the longest entry that stands for a word's beginning wins,
+// also one of fewer than four characters; a whole-word entry stands for that word alone; of
+// two entries of the same Latin form only the first is ever used; no entry cuts o' apart; and
+// the word's capitals carry over.
+TEST(ToCyrillicExceptions, ChosenTableGivesTheLongestEntryThatApplies) {
+  const official::ExceptionTable table(
+      "ko\tку\n"
+      "kit\tкыт\t=\n"
+      "kitob\tкитоп\t=\n"
+      "kitob\tкитап\n");
+  official::TableStream stream(LatinToCyrillic, Apostrophe::kModifier, table);
+  std::string out;
+  ASSERT_TRUE(stream.Feed("kotib Kotib KOTIB kOtib ko'cha kit kitob kitobim KITOBIM", out));
+  ASSERT_TRUE(stream.Finish(out));
+  EXPECT_EQ(out, "кутиб Кутиб КУТИБ кОтиб кўча кыт китоп китобим КИТОБИМ");
+}
+
 TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
-  const auto& table = official::ExceptionTable();
+  const auto& table = official::ExceptionTable::BuiltIn().Entries();
   ASSERT_FALSE(table.empty());
   for (size_t k = 0; k < table.size(); ++k) {
     if (k > 0) {
@@ -324,7 +341,8 @@ TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
 // The byte paths of Latin words (straight from the bytes when the exception table cannot apply,
 // one byte a character otherwise) give what the word cutter gives from the characters: random
 // words of letters, digraphs, apostrophes of every form, exception-table words and e at the
-// start, each followed by a space.
+// start, each followed by a sign that ends it: a space, or a character of two or three bytes
+// that is no letter.
 TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
   const std::vector<std::pair<std::string, std::u32string>> pieces = {{"a", U"a"},
                                                                       {"b", U"b"},
@@ -356,6 +374,8 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
                                                                       {"yo'", U"yo'"},
                                                                       {"kompyuter", U"kompyuter"},
                                                                       {"aksiya", U"aksiya"}};
+  const std::string ends[] = {" ", "»", "—"};
+  const official::ExceptionTable& table = official::ExceptionTable::BuiltIn();
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
@@ -369,23 +389,25 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
     if (!official::IsLetter(chars[0]) || chars.size() > official::kLongestWord) continue;
     std::string expected(official::kOutputPerByte * bytes.size() + official::kWordOutput, '\0');
     char* w = expected.data();
-    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, chars.data(), chars.size(), w);
+    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, table, chars.data(), chars.size(),
+                          w);
     expected.resize(static_cast<size_t>(w - expected.data()));
-    expected += ' ';
-    bytes += ' ';
+    const std::string& end = ends[random() % 3];
+    expected += end;
+    bytes += end;
     std::string out(expected.size() + 4 * bytes.size() + official::kWordOutput, '\0');
     w = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    ASSERT_EQ(official::ConvertLatinWords(p, bytes.size(), w), bytes.size()) << bytes;
+    ASSERT_EQ(official::ConvertLatinWords(table, p, bytes.size(), w), bytes.size()) << bytes;
     out.resize(static_cast<size_t>(w - out.data()));
     EXPECT_EQ(out, expected) << bytes;
     // Each single-word path, where it takes the word, gives the same.
-    for (const auto convert : {official::ConvertPlainAsciiLatinWord, official::ConvertLatinWord}) {
+    for (const auto convert : {official::ConvertAsciiLatinWord, official::ConvertLatinWord}) {
       std::string one(out.size() + 4 * bytes.size() + official::kWordOutput, '\0');
       w = one.data();
-      if (convert(p, bytes.size(), w) == 0) continue;
+      if (convert(table, p, bytes.size(), w) == 0) continue;
       one.resize(static_cast<size_t>(w - one.data()));
-      EXPECT_EQ(one + ' ', expected) << bytes;
+      EXPECT_EQ(one + end, expected) << bytes;
     }
   }
 }

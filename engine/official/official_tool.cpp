@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "official.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   }
   if (std::string(argv[1]) == "rest") return Rest();
   const RuleSet direction = std::string(argv[1]) == "latin" ? CyrillicToLatin : LatinToCyrillic;
+  std::unique_ptr<official::ExceptionTable> chosen;
   if (argc == 3) {
     std::string table;
     if (std::string(argv[2]) != "none") {
@@ -69,9 +71,10 @@ int main(int argc, char** argv) {
       }
       table.assign(std::istreambuf_iterator<char>(f), {});
     }
-    official::SetExceptionTable(table);
+    chosen = std::make_unique<official::ExceptionTable>(std::move(table));
   }
-  OfficialStream stream(direction, Apostrophe::kAscii);
+  official::TableStream stream(direction, Apostrophe::kAscii,
+                               chosen ? *chosen : official::ExceptionTable::BuiltIn());
   std::string out;
   char buf[1 << 16];
   size_t n;

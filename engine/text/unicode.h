@@ -94,4 +94,15 @@ Unit* PutUtf16(char32_t ch, Unit* w) {
   return w;
 }
 
+// Decodes the sequence at p[0] of UTF-8 that PutUtf8 wrote (each sequence whole: valid, or a
+// lone surrogate in the three-byte form of its value), for reading back the engine's own output;
+// returns its length. Text from outside is read with DecodeUtf8Sequence.
+inline int DecodeWrittenUtf8(const unsigned char* p, char32_t& ch) {
+  const unsigned char lead = p[0];
+  const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  ch = size == 1 ? lead : lead & (0x7F >> size);
+  for (int k = 1; k < size; ++k) ch = (ch << 6) | (p[k] & 0x3F);
+  return size;
+}
+
 }  // namespace zoriven
