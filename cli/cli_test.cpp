@@ -477,7 +477,7 @@ TEST_F(Cli, PiecesJoinLikeTheWholeText) {
 // The whole-text conversion of a UTF-8 text by the official rules.
 std::string OfficialReference(RuleSet rules, const std::string& utf8,
                               Apostrophe apostrophe = Apostrophe::kModifier) {
-  OfficialStream stream(rules, apostrophe);
+  OfficialStream stream(DirectionOf(rules), apostrophe);
   std::string out;
   EXPECT_TRUE(stream.Feed(utf8, out) && stream.Finish(out));
   return out;

@@ -45,7 +45,7 @@ Expected Reference(RuleSet rules, bool utf8, bool official, std::string_view tex
     skipped = kUtf8Bom.size();
   }
   if (official) {
-    OfficialStream stream(rules, Apostrophe::kModifier);
+    OfficialStream stream(DirectionOf(rules), Apostrophe::kModifier);
     if (!stream.Feed(text, e.out) || !stream.Finish(e.out)) {
       return {false, "", skipped + stream.ErrorOffset()};
     }

@@ -68,11 +68,6 @@ class Buffer {
   size_t capacity_ = 0;
 };
 
-// The classic selector of the direction, which the official rules take too.
-RuleSet DirectionRules(Direction direction) {
-  return direction == Direction::kCyrillicToLatin ? CyrillicToLatin : LatinToCyrillic;
-}
-
 }  // namespace
 
 const char* StatusText(Status status) {
@@ -121,13 +116,13 @@ struct Converter::State {
   explicit State(const ConverterOptions& o)
       : options(o),
         ready(CheckOptions(o)),
-        direction(DirectionRules(o.direction)),
+        table(TableOf(o.direction)),
         bytes(o.encoding != Encoding::kUtf16),
         utf8(o.encoding != Encoding::kCp1251),
         official(o.rules == Rules::kOfficial),
-        stream(utf8 ? ForUnicodeText(direction) : direction) {
+        stream(utf8 ? ForUnicodeText(table) : table) {
     if (ready == Status::kOk && utf8 && official) {
-      officialStream = std::make_unique<OfficialStream>(direction, o.apostrophe);
+      officialStream = std::make_unique<OfficialStream>(o.direction, o.apostrophe);
     }
   }
 
@@ -172,7 +167,7 @@ struct Converter::State {
 
   const ConverterOptions options;
   const Status ready;
-  const RuleSet direction;
+  const RuleSet table;  // the classic table of the direction
   const bool bytes;     // a byte encoding (else UTF-16)
   const bool utf8;      // the byte pipeline reads UTF-8 (UTF-8 text, and UTF-16 text in pieces)
   const bool official;  // the official rules
@@ -346,12 +341,12 @@ void Converter::State::ConvertUtf16(std::basic_string_view<Utf16Unit> text) {
   const bool mark = !text.empty() && static_cast<char16_t>(text[0]) == kByteOrderMark;
   if (mark) text.remove_prefix(1);
   if (official) {
-    TransliterateOfficialUtf16<Utf16Unit>(direction, options.apostrophe, text, result16);
+    TransliterateOfficialUtf16<Utf16Unit>(options.direction, options.apostrophe, text, result16);
   } else {
     // Into the edge's code page, through the pass, and back with the stand-ins' originals.
     FromUtf16(text, edge);
     pass.clear();
-    AppendTransliteration(ForUnicodeText(direction), edge.text, pass);
+    AppendTransliteration(ForUnicodeText(table), edge.text, pass);
     ToUtf16(pass, edge.foreign, result16);
   }
   if (mark) result16.insert(result16.begin(), static_cast<Utf16Unit>(kByteOrderMark));
@@ -429,7 +424,7 @@ Status Converter::Convert(const char* text, size_t size) {
   s.whole.Clear();
   if (!s.utf8) {
     // Windows-1251: the pass straight into the output, at once.
-    s.whole.SetEnd(TransliterateInto(s.direction, in, s.whole.Room(2 * size)));
+    s.whole.SetEnd(TransliterateInto(s.table, in, s.whole.Room(2 * size)));
   } else {
     status = s.ConvertBytes(in, [&s](std::string_view part) { s.whole.Append(part); });
     if (status != Status::kOk) return status;
@@ -450,7 +445,7 @@ Status Converter::ConvertInto(const char* text, size_t size, char* out, size_t c
   const std::string_view in(size > 0 ? text : "", size);
   // Windows-1251 into room for the pass's longest output: straight into the caller's memory.
   if (!s.utf8 && size > 0 && capacity / 2 >= size) {
-    *outSize = static_cast<size_t>(TransliterateInto(s.direction, in, out) - out);
+    *outSize = static_cast<size_t>(TransliterateInto(s.table, in, out) - out);
     return Status::kOk;
   }
   // Once the output no longer fits, only its size is counted.

@@ -216,7 +216,7 @@ void BM_Official(benchmark::State& state, RuleSet rules) {
     return utf8;
   }();
   const std::string& in = rules == CyrillicToLatin ? cyrillicUtf8 : Corpus(LatinToCyrillic);
-  OfficialStream stream(rules, Apostrophe::kModifier);
+  OfficialStream stream(DirectionOf(rules), Apostrophe::kModifier);
   std::string out;
   constexpr size_t kPiece = size_t{1} << 16;
   for (auto _ : state) {
@@ -239,7 +239,7 @@ void BM_OfficialUtf16(benchmark::State& state) {
   ToUtf16(Corpus(CyrillicToLatin), {}, in16);
   std::u16string out16;
   for (auto _ : state) {
-    TransliterateOfficialUtf16(CyrillicToLatin, Apostrophe::kModifier, in16, out16);
+    TransliterateOfficialUtf16(Direction::kCyrillicToLatin, Apostrophe::kModifier, in16, out16);
     benchmark::DoNotOptimize(out16.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in16.size()));

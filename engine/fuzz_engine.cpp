@@ -73,18 +73,18 @@ bool IsUzbekCyrillic(char32_t ch) {
 // verdict on invalid UTF-8; the UTF-16 path agrees; no Uzbek Cyrillic letter is left after
 // Cyrillic to Latin; everything but letters and apostrophes comes through in order.
 void CheckOfficial(RuleSet rules, Apostrophe apostrophe, const std::string& text, size_t split) {
-  OfficialStream whole(rules, apostrophe);
+  OfficialStream whole(DirectionOf(rules), apostrophe);
   std::string out;
   const bool valid = whole.Feed(text, out) && whole.Finish(out);
   const uint64_t errorOffset = whole.ErrorOffset();
 
-  OfficialStream pieces(rules, apostrophe);
+  OfficialStream pieces(DirectionOf(rules), apostrophe);
   std::string piecesOut;
   const bool validInPieces = pieces.Feed(std::string_view(text).substr(0, split), piecesOut) &&
                              pieces.Feed(std::string_view(text).substr(split), piecesOut) &&
                              pieces.Finish(piecesOut);
   Check(valid == validInPieces);
-  OfficialStream bytes(rules, apostrophe);
+  OfficialStream bytes(DirectionOf(rules), apostrophe);
   std::string bytesOut;
   bool validBytewise = true;
   for (size_t i = 0; i < text.size() && validBytewise; ++i) {
@@ -100,7 +100,7 @@ void CheckOfficial(RuleSet rules, Apostrophe apostrophe, const std::string& text
 
   const std::u32string in32 = Decode(text), out32 = Decode(out);
   std::u16string out16;
-  TransliterateOfficialUtf16(rules, apostrophe, ToUtf16(in32), out16);
+  TransliterateOfficialUtf16(DirectionOf(rules), apostrophe, ToUtf16(in32), out16);
   Check(out16 == ToUtf16(out32));
   if (IsCyrillicToLatin(rules)) {
     for (char32_t ch : out32) Check(!IsUzbekCyrillic(ch));

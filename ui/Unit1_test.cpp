@@ -547,7 +547,7 @@ constexpr UINT kOfficialRulesCommand = 0x0100;
 // What the official rules make of a text: the window must show exactly this. (They give "Xat",
 // "XAT" and "Хат йўл" for the texts below, where the classic rules give "Hat", "HAT" and "Xат
 // йўл".)
-std::wstring Official(zoriven::RuleSet direction, const std::wstring& text) {
+std::wstring Official(zoriven::Direction direction, const std::wstring& text) {
   std::u16string out;
   zoriven::TransliterateOfficialUtf16(direction, zoriven::Apostrophe::kModifier,
                                       std::u16string(text.begin(), text.end()), out);
@@ -635,7 +635,7 @@ TEST_F(RulesSwitch, SystemMenuEndsWithTheUncheckedItem) {
 TEST_F(RulesSwitch, KeyboardSwitchesAndConvertsAtOnce) {
   const std::wstring cyrillic = L"Хат Ўзбекистон";
   const std::wstring classic = L"Hat O'zbekiston";
-  ASSERT_NE(Official(zoriven::CyrillicToLatin, cyrillic), classic);
+  ASSERT_NE(Official(zoriven::Direction::kCyrillicToLatin, cyrillic), classic);
   Type(cyrillic);
   ASSERT_TRUE(Settle());
   ASSERT_EQ(TextOf(h_.output), classic);
@@ -643,14 +643,14 @@ TEST_F(RulesSwitch, KeyboardSwitchesAndConvertsAtOnce) {
 
   PressItem();
   EXPECT_TRUE(OfficialChecked());
-  EXPECT_TRUE(OutputBecomes(Official(zoriven::CyrillicToLatin, cyrillic)));
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::Direction::kCyrillicToLatin, cyrillic)));
   EXPECT_EQ(Focus(), h_.input);
   EXPECT_EQ(TextOf(h_.input), cyrillic);
   EXPECT_EQ(inputChanges_, changes);
   // Typing goes on by the official rules.
   Type(L" қ");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, cyrillic + L" қ"));
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::Direction::kCyrillicToLatin, cyrillic + L" қ"));
 
   // Back: the menu opens on its first item; Up wraps round to the last, ours.
   Press(VK_SPACE, {VK_MENU});
@@ -671,10 +671,10 @@ TEST_F(RulesSwitch, KeyboardSwitchesAndConvertsAtOnce) {
   Type(latin);
   ASSERT_TRUE(Settle());
   ASSERT_EQ(TextOf(h_.output), L"Xат йўл");
-  ASSERT_NE(Official(zoriven::LatinToCyrillic, latin), L"Xат йўл");
+  ASSERT_NE(Official(zoriven::Direction::kLatinToCyrillic, latin), L"Xат йўл");
   PressItem();
   EXPECT_TRUE(OfficialChecked());
-  EXPECT_TRUE(OutputBecomes(Official(zoriven::LatinToCyrillic, latin)));
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::Direction::kLatinToCyrillic, latin)));
   PressItem();
   EXPECT_FALSE(OfficialChecked());
   EXPECT_TRUE(OutputBecomes(L"Xат йўл"));
@@ -711,18 +711,18 @@ TEST_F(RulesSwitch, MouseSwitchesAndTheMenuShowsTheCheck) {
 
   EXPECT_FALSE(ClickItem());
   EXPECT_TRUE(OfficialChecked());
-  EXPECT_TRUE(OutputBecomes(Official(zoriven::CyrillicToLatin, cyrillic)));
+  EXPECT_TRUE(OutputBecomes(Official(zoriven::Direction::kCyrillicToLatin, cyrillic)));
   EXPECT_EQ(Focus(), h_.input);
   // The choice holds for new text too.
   Press('A', {VK_CONTROL});
   Type(L"ХАТ");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"ХАТ"));
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::Direction::kCyrillicToLatin, L"ХАТ"));
   ASSERT_NE(TextOf(h_.output), L"HAT");
 
   // A byte order mark at the start stays in front of the output, once, as with the classic rules.
   Invoke([] { Form1->RichEdit1.SetText(L"\uFEFFХАТ"); });
-  EXPECT_TRUE(OutputBecomes(L"\uFEFF" + Official(zoriven::CyrillicToLatin, L"ХАТ")));
+  EXPECT_TRUE(OutputBecomes(L"\uFEFF" + Official(zoriven::Direction::kCyrillicToLatin, L"ХАТ")));
 
   EXPECT_TRUE(ClickItem());
   EXPECT_FALSE(OfficialChecked());
@@ -1420,7 +1420,7 @@ TEST_F(Editing, ContextMenuOfEitherBoxSwitchesTheRules) {
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(rulesItem(menu) & MF_CHECKED);
   Choose('I');
-  EXPECT_EQ(TextOf(h_.output), Official(zoriven::CyrillicToLatin, L"Хат"));
+  EXPECT_EQ(TextOf(h_.output), Official(zoriven::Direction::kCyrillicToLatin, L"Хат"));
   EXPECT_EQ(TextOf(h_.form), L"tulvemana \u2014 rasmiy imlo");
   EXPECT_TRUE(::GetMenuState(::GetSystemMenu(h_.form, FALSE), kOfficialRulesCommand, MF_BYCOMMAND) &
               MF_CHECKED);
@@ -1484,7 +1484,8 @@ TEST_P(StartingRules, FollowTheStoredChoice) {
   EXPECT_EQ(TextOf(h_.form), c.official ? L"tulvemana \u2014 rasmiy imlo" : L"tulvemana");
   Type(L"Хат");
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf(h_.output), c.official ? Official(zoriven::CyrillicToLatin, L"Хат") : L"Hat");
+  EXPECT_EQ(TextOf(h_.output),
+            c.official ? Official(zoriven::Direction::kCyrillicToLatin, L"Хат") : L"Hat");
   EXPECT_FALSE(Closed());
   // Reading the choice writes nothing.
   HKEY key = nullptr;

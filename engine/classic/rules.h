@@ -2,6 +2,8 @@
 // The rule sets of the transliteration engine.
 #pragma once
 
+#include "zoriven/engine/options.h"
+
 namespace zoriven {
 
 // Which rule table a conversion pass applies.
@@ -24,6 +26,16 @@ constexpr RuleSet ForUnicodeText(RuleSet rules) {
 // Whether a rule set converts Cyrillic to Latin (otherwise Latin to Cyrillic).
 constexpr bool IsCyrillicToLatin(RuleSet rules) {
   return rules == CyrillicToLatin || rules == CyrillicToLatinUnicode;
+}
+
+// The classic table of a direction, for text in Windows-1251.
+constexpr RuleSet TableOf(Direction direction) {
+  return direction == Direction::kCyrillicToLatin ? CyrillicToLatin : LatinToCyrillic;
+}
+
+// The direction of a classic table.
+constexpr Direction DirectionOf(RuleSet rules) {
+  return IsCyrillicToLatin(rules) ? Direction::kCyrillicToLatin : Direction::kLatinToCyrillic;
 }
 
 }  // namespace zoriven

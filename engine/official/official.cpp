@@ -23,7 +23,7 @@ using official::kLongestWord;
 // Cuts characters into words and converts each word once it is complete.
 class WordCutter {
  public:
-  WordCutter(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table)
+  WordCutter(Direction direction, Apostrophe apostrophe, const ExceptionTable& table)
       : direction_(direction), apostrophe_(apostrophe), table_(table) {}
 
   void Push(char32_t c, char*& out) {
@@ -87,7 +87,7 @@ class WordCutter {
     cut_ = true;
   }
 
-  const RuleSet direction_;
+  const Direction direction_;
   const Apostrophe apostrophe_;
   const ExceptionTable& table_;
   char32_t word_[kLongestWord];
@@ -213,9 +213,9 @@ const bool* const kAsciiNonLetter = kByteClasses.nonLetter;
 }  // namespace
 
 struct OfficialStream::State {
-  State(RuleSet direction_, Apostrophe apostrophe, const ExceptionTable& table_)
+  State(Direction direction_, Apostrophe apostrophe, const ExceptionTable& table_)
       : direction(direction_), table(table_), words(direction_, apostrophe, table_) {}
-  const RuleSet direction;
+  const Direction direction;
   const ExceptionTable& table;
   WordCutter words;
   unsigned char pending[4] = {};
@@ -451,7 +451,7 @@ bool OfficialStream::State::Finish(std::string& out) {
   return complete;
 }
 
-OfficialStream::OfficialStream(RuleSet direction, Apostrophe apostrophe)
+OfficialStream::OfficialStream(Direction direction, Apostrophe apostrophe)
     : state_(new State(direction, apostrophe, ExceptionTable::BuiltIn())) {}
 OfficialStream::~OfficialStream() = default;
 size_t OfficialStream::FeedRoom(size_t size) const { return state_->FeedRoom(size); }
@@ -466,7 +466,7 @@ uint64_t OfficialStream::ErrorOffset() const { return state_->errorOffset; }
 
 namespace official {
 
-TableStream::TableStream(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table)
+TableStream::TableStream(Direction direction, Apostrophe apostrophe, const ExceptionTable& table)
     : state_(new OfficialStream::State(direction, apostrophe, table)) {}
 TableStream::~TableStream() = default;
 bool TableStream::Feed(std::string_view utf8, std::string& out) { return state_->Feed(utf8, out); }
@@ -475,7 +475,7 @@ bool TableStream::Finish(std::string& out) { return state_->Finish(out); }
 }  // namespace official
 
 template <class Unit>
-void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
+void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
                                 typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out) {
   static_assert(sizeof(Unit) == 2, "UTF-16 code units");
   // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
@@ -509,9 +509,10 @@ void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
   out.resize(static_cast<size_t>(o - out.data()));
 }
 
-template void TransliterateOfficialUtf16(RuleSet, Apostrophe, std::u16string_view, std::u16string&);
+template void TransliterateOfficialUtf16(Direction, Apostrophe, std::u16string_view,
+                                         std::u16string&);
 #if WCHAR_MAX <= 0xFFFF
-template void TransliterateOfficialUtf16(RuleSet, Apostrophe, std::wstring_view, std::wstring&);
+template void TransliterateOfficialUtf16(Direction, Apostrophe, std::wstring_view, std::wstring&);
 #endif
 
 }  // namespace zoriven

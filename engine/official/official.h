@@ -11,17 +11,21 @@
 #include <string>
 #include <string_view>
 
-#include "classic/rules.h"
 #include "zoriven/engine/options.h"  // Apostrophe
 
 namespace zoriven {
+
+// Whether the official rules convert Cyrillic to Latin (otherwise Latin to Cyrillic).
+constexpr bool IsCyrillicToLatin(Direction direction) {
+  return direction == Direction::kCyrillicToLatin;
+}
 
 // Converts one UTF-8 text that arrives in pieces by the official rules. The output of all Feed
 // calls and the final Finish is byte for byte the conversion of the whole text; memory stays
 // bounded by the largest piece and the longest word.
 class OfficialStream {
  public:
-  OfficialStream(RuleSet direction, Apostrophe apostrophe);
+  OfficialStream(Direction direction, Apostrophe apostrophe);
   ~OfficialStream();
   OfficialStream(const OfficialStream&) = delete;
   OfficialStream& operator=(const OfficialStream&) = delete;
@@ -58,7 +62,7 @@ struct Utf16Text {
   using View = std::basic_string_view<Unit>;
 };
 template <class Unit>
-void TransliterateOfficialUtf16(RuleSet direction, Apostrophe apostrophe,
+void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
                                 typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out);
 
 }  // namespace zoriven

@@ -47,12 +47,12 @@ inline constexpr size_t kLongestWord = 64;
 // is the character of the same word just before w[0], or 0 when w[0] begins the word. When `end` is
 // false the word goes on after w[n - 1], and only what no longer depends on the rest is converted.
 // Returns how many characters were converted (all n when `end`).
-size_t ConvertRules(RuleSet direction, Apostrophe apostrophe, const char32_t* w, size_t n,
+size_t ConvertRules(Direction direction, Apostrophe apostrophe, const char32_t* w, size_t n,
                     char32_t before, bool end, char*& out);
 
 // Converts a whole word w[0, n), Latin ones with the exception table, and writes the UTF-8
 // result.
-void ConvertWord(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table,
+void ConvertWord(Direction direction, Apostrophe apostrophe, const ExceptionTable& table,
                  const char32_t* w, size_t n, char*& out);
 
 // The two directions' rules over a word's characters, as ConvertRules. Latin to Cyrillic also
@@ -93,7 +93,7 @@ bool CutsNoToken(std::string_view word, size_t length);
 // builds this way); `table` outlives the stream.
 class TableStream {
  public:
-  TableStream(RuleSet direction, Apostrophe apostrophe, const ExceptionTable& table);
+  TableStream(Direction direction, Apostrophe apostrophe, const ExceptionTable& table);
   ~TableStream();
   TableStream(const TableStream&) = delete;
   TableStream& operator=(const TableStream&) = delete;

@@ -16,7 +16,10 @@
 namespace zoriven {
 namespace {
 
-std::string Convert(RuleSet direction, const std::string& in,
+constexpr Direction kToLatin = Direction::kCyrillicToLatin;
+constexpr Direction kToCyrillic = Direction::kLatinToCyrillic;
+
+std::string Convert(Direction direction, const std::string& in,
                     Apostrophe apostrophe = Apostrophe::kModifier) {
   OfficialStream stream(direction, apostrophe);
   std::string out;
@@ -26,7 +29,7 @@ std::string Convert(RuleSet direction, const std::string& in,
 }
 
 // The text fed in pieces of 0 to `longest` bytes, cut anywhere (inside a UTF-8 sequence too).
-std::string ConvertInRandomPieces(RuleSet direction, const std::string& text, size_t longest,
+std::string ConvertInRandomPieces(Direction direction, const std::string& text, size_t longest,
                                   std::mt19937& random) {
   OfficialStream stream(direction, Apostrophe::kModifier);
   std::string out;
@@ -45,7 +48,7 @@ struct Case {
 };
 
 class ToLatin : public ::testing::TestWithParam<Case> {};
-TEST_P(ToLatin, Converts) { EXPECT_EQ(Convert(CyrillicToLatin, GetParam().in), GetParam().out); }
+TEST_P(ToLatin, Converts) { EXPECT_EQ(Convert(kToLatin, GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(Letters, ToLatin,
                          ::testing::Values(Case{"қишлоқ", "qishloq"}, Case{"ғалаба", "gʻalaba"},
@@ -90,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(SoftSignBeforeO, ToLatin,
                                            Case{"рубль", "rubl"}, Case{"фильм", "film"}));
 
 TEST(ToLatinApostrophe, AsciiWritesOneApostropheForBoth) {
-  EXPECT_EQ(Convert(CyrillicToLatin, "Ўзбекистон ғалаба маъно Исҳоқ", Apostrophe::kAscii),
+  EXPECT_EQ(Convert(kToLatin, "Ўзбекистон ғалаба маъно Исҳоқ", Apostrophe::kAscii),
             "O'zbekiston g'alaba ma'no Is'hoq");
 }
 
 class ToCyrillic : public ::testing::TestWithParam<Case> {};
-TEST_P(ToCyrillic, Converts) { EXPECT_EQ(Convert(LatinToCyrillic, GetParam().in), GetParam().out); }
+TEST_P(ToCyrillic, Converts) { EXPECT_EQ(Convert(kToCyrillic, GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(Letters, ToCyrillic,
                          ::testing::Values(Case{"qishloq", "қишлоқ"}, Case{"shahar", "шаҳар"},
@@ -221,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToCyrillicAddresses, LongRunIsConverted) {
   std::string longRun = "https://kun.uz/";
   while (longRun.size() <= 256) longRun += "a";
-  EXPECT_EQ(Convert(LatinToCyrillic, longRun).substr(0, 10), "ҳттпс");
-  EXPECT_EQ(Convert(LatinToCyrillic, "https://kun.uz/" + std::string(241, 'a')),
+  EXPECT_EQ(Convert(kToCyrillic, longRun).substr(0, 10), "ҳттпс");
+  EXPECT_EQ(Convert(kToCyrillic, "https://kun.uz/" + std::string(241, 'a')),
             "https://kun.uz/" + std::string(241, 'a'));
 }
 
@@ -233,11 +236,11 @@ TEST(ToCyrillicAddresses, PiecesGiveTheWholeText) {
       "Sayt: https://kun.uz/news?id=5 va info@gov.uz, www.kun.uz; qishloq 9:30 «e@x.uz» "
       "d'Artanyan Windows poeziya \xD0\x9E'zbek";
   std::mt19937 random(3);
-  const std::string whole = Convert(LatinToCyrillic, text);
+  const std::string whole = Convert(kToCyrillic, text);
   for (int round = 0; round < 200; ++round) {
-    ASSERT_EQ(ConvertInRandomPieces(LatinToCyrillic, text, 12, random), whole);
+    ASSERT_EQ(ConvertInRandomPieces(kToCyrillic, text, 12, random), whole);
   }
-  OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+  OfficialStream stream(kToCyrillic, Apostrophe::kModifier);
   std::string out;
   ASSERT_TRUE(stream.Feed("info@gov", out));
   EXPECT_EQ(out, "");
@@ -249,7 +252,7 @@ TEST(ToCyrillicAddresses, PiecesGiveTheWholeText) {
 TEST(ToCyrillicAddresses, InvalidUtf8BeforeAnAddress) {
   const std::string text = "ab \xD0info@gov.uz x";
   for (size_t cut = 0; cut <= text.size(); ++cut) {
-    OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+    OfficialStream stream(kToCyrillic, Apostrophe::kModifier);
     std::string out;
     bool ok = stream.Feed(text.substr(0, cut), out);
     if (ok) ok = stream.Feed(text.substr(cut), out);
@@ -293,10 +296,10 @@ TEST(ToCyrillicExceptions, MonthsAreOneFamily) {
   for (const auto& [latin, cyrillic] : months) {
     std::string stem = cyrillic;
     if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, "ь") == 0) stem.resize(stem.size() - 2);
-    EXPECT_EQ(Convert(LatinToCyrillic, latin), cyrillic);
+    EXPECT_EQ(Convert(kToCyrillic, latin), cyrillic);
     for (const char* suffix : {"da", "dan", "ga", "ning", "gacha"}) {
       const std::string word = std::string(latin) + suffix;
-      const std::string converted = Convert(LatinToCyrillic, word);
+      const std::string converted = Convert(kToCyrillic, word);
       EXPECT_EQ(converted.compare(0, stem.size(), stem), 0) << word << " " << converted;
       EXPECT_EQ(converted.find("ь"), std::string::npos) << word << " " << converted;
     }
@@ -305,7 +308,7 @@ TEST(ToCyrillicExceptions, MonthsAreOneFamily) {
 
 // A mixed-case word is not an exception's word: the rules alone convert it.
 TEST(ToCyrillicExceptions, MixedCaseWordsUseTheRules) {
-  EXPECT_EQ(Convert(LatinToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
+  EXPECT_EQ(Convert(kToCyrillic, "kOMPYUTER"), "кОМПЮТЕР");
 }
 
 // A table the generator might try: the longest entry that stands for a word's beginning wins,
@@ -318,7 +321,7 @@ TEST(ToCyrillicExceptions, ChosenTableGivesTheLongestEntryThatApplies) {
       "kit\tкыт\t=\n"
       "kitob\tкитоп\t=\n"
       "kitob\tкитап\n");
-  official::TableStream stream(LatinToCyrillic, Apostrophe::kModifier, table);
+  official::TableStream stream(kToCyrillic, Apostrophe::kModifier, table);
   std::string out;
   ASSERT_TRUE(stream.Feed("kotib Kotib KOTIB kOtib ko'cha kit kitob kitobim KITOBIM", out));
   ASSERT_TRUE(stream.Finish(out));
@@ -334,7 +337,7 @@ TEST(ToCyrillicExceptions, TableIsSortedAndEveryEntryConverts) {
     }
     // Each entry's own word comes out as the entry says.
     const std::string word(table[k].latin);
-    EXPECT_EQ(Convert(LatinToCyrillic, word), std::string(table[k].cyrillic)) << word;
+    EXPECT_EQ(Convert(kToCyrillic, word), std::string(table[k].cyrillic)) << word;
   }
 }
 
@@ -389,8 +392,7 @@ TEST(ToCyrillicBytePaths, SameAsTheCharacters) {
     if (!official::IsLetter(chars[0]) || chars.size() > official::kLongestWord) continue;
     std::string expected(official::kOutputPerByte * bytes.size() + official::kWordOutput, '\0');
     char* w = expected.data();
-    official::ConvertWord(LatinToCyrillic, Apostrophe::kModifier, table, chars.data(), chars.size(),
-                          w);
+    official::ConvertWord(kToCyrillic, Apostrophe::kModifier, table, chars.data(), chars.size(), w);
     expected.resize(static_cast<size_t>(w - expected.data()));
     const std::string& end = ends[random() % 3];
     expected += end;
@@ -418,7 +420,7 @@ TEST(OfficialStreaming, PiecesGiveTheWholeText) {
       "Ўзбекистон Республикаси — ШАҲАР, қишлоқ; поезд ер-юрт. Компьютерлар 😀 АҚШ\n",
       "O‘zbekiston Respublikasi — SHAHAR, qishloq; kompyuterlar 'salom' yo'l e-mail mo''jiza\n"};
   std::mt19937 random(7);
-  for (RuleSet direction : {CyrillicToLatin, LatinToCyrillic}) {
+  for (Direction direction : {kToLatin, kToCyrillic}) {
     for (const std::string& one : texts) {
       std::string text;
       for (int k = 0; k < 20; ++k) text += one;
@@ -432,7 +434,7 @@ TEST(OfficialStreaming, PiecesGiveTheWholeText) {
 
 // A word goes out as soon as the character after it arrives.
 TEST(OfficialStreaming, WordGoesOutWhenComplete) {
-  OfficialStream stream(LatinToCyrillic, Apostrophe::kModifier);
+  OfficialStream stream(kToCyrillic, Apostrophe::kModifier);
   std::string out;
   ASSERT_TRUE(stream.Feed("kompyuter", out));
   EXPECT_EQ(out, "");
@@ -446,8 +448,8 @@ TEST(OfficialStreaming, WordGoesOutWhenComplete) {
 // A "word" of megabytes is converted a part at a time by the rules, the same whole and in
 // pieces, and what is held back stays small.
 TEST(OfficialStreaming, OverlongWordIsBounded) {
-  for (RuleSet direction : {CyrillicToLatin, LatinToCyrillic}) {
-    const std::string unit = direction == CyrillicToLatin ? "шаҳарцеъ" : "shaharo'g'yo'";
+  for (Direction direction : {kToLatin, kToCyrillic}) {
+    const std::string unit = direction == kToLatin ? "шаҳарцеъ" : "shaharo'g'yo'";
     std::string text;
     while (text.size() < (1u << 20)) text += unit;
     const std::string whole = Convert(direction, text);
@@ -477,7 +479,7 @@ class OfficialInvalidUtf8 : public ::testing::TestWithParam<BadCase> {};
 // The offset of the bad sequence's first byte, whole and fed a byte at a time.
 TEST_P(OfficialInvalidUtf8, ReportsTheOffset) {
   for (bool bytewise : {false, true}) {
-    OfficialStream stream(CyrillicToLatin, Apostrophe::kModifier);
+    OfficialStream stream(kToLatin, Apostrophe::kModifier);
     std::string out;
     const std::string& text = GetParam().text;
     bool ok = true;
@@ -503,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfficialInvalidUtf8,
 
 // After Finish the stream starts a new text: the first word is at the start of a text again.
 TEST(OfficialStreaming, FinishStartsANewText) {
-  OfficialStream stream(CyrillicToLatin, Apostrophe::kModifier);
+  OfficialStream stream(kToLatin, Apostrophe::kModifier);
   std::string out;
   ASSERT_TRUE(stream.Feed("Ер", out));
   ASSERT_TRUE(stream.Finish(out));
@@ -514,19 +516,13 @@ TEST(OfficialStreaming, FinishStartsANewText) {
 
 TEST(OfficialUtf16, SameAsUtf8AndKeepsUnpairedSurrogates) {
   std::u16string out;
-  TransliterateOfficialUtf16(LatinToCyrillic, Apostrophe::kModifier,
+  TransliterateOfficialUtf16(kToCyrillic, Apostrophe::kModifier,
                              u"O\u2018zbekiston \U0001F600 kompyuter\xD800!", out);
   EXPECT_EQ(out, u"Ўзбекистон \U0001F600 компьютер\xD800!");
-  TransliterateOfficialUtf16(CyrillicToLatin, Apostrophe::kAscii, u"Ўзбекистон ШАҲАР", out);
+  TransliterateOfficialUtf16(kToLatin, Apostrophe::kAscii, u"Ўзбекистон ШАҲАР", out);
   EXPECT_EQ(out, u"O'zbekiston SHAHAR");
-  // The rule sets for Unicode text name the same directions.
-  TransliterateOfficialUtf16(ForUnicodeText(CyrillicToLatin), Apostrophe::kAscii,
-                             u"Ўзбекистон ШАҲАР", out);
-  EXPECT_EQ(out, u"O'zbekiston SHAHAR");
-  TransliterateOfficialUtf16(ForUnicodeText(LatinToCyrillic), Apostrophe::kAscii, u"yo'l", out);
-  EXPECT_EQ(out, u"йўл");
   // Addresses stay, in UTF-16 as in UTF-8.
-  TransliterateOfficialUtf16(LatinToCyrillic, Apostrophe::kModifier,
+  TransliterateOfficialUtf16(kToCyrillic, Apostrophe::kModifier,
                              u"Sayt: https://kun.uz, info@gov.uz; www.kun.uz Windows", out);
   EXPECT_EQ(out, u"Сайт: https://kun.uz, info@gov.uz; www.kun.uz Windows");
 }

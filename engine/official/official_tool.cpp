@@ -42,7 +42,7 @@ int Rest() {
     word.assign(latin.begin(), latin.end());  // ASCII
     out.assign(official::kOutputPerByte * word.size() + official::kWordOutput, '\0');
     char* w = out.data();
-    official::ConvertRules(LatinToCyrillic, Apostrophe::kAscii, word.data() + length,
+    official::ConvertRules(Direction::kLatinToCyrillic, Apostrophe::kAscii, word.data() + length,
                            word.size() - length, word[length - 1], true, w);
     out.resize(static_cast<size_t>(w - out.data()));
     std::fputs((out + "\t1\n").c_str(), stdout);
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::string(argv[1]) == "rest") return Rest();
-  const RuleSet direction = std::string(argv[1]) == "latin" ? CyrillicToLatin : LatinToCyrillic;
+  const Direction direction =
+      std::string(argv[1]) == "latin" ? Direction::kCyrillicToLatin : Direction::kLatinToCyrillic;
   std::unique_ptr<official::ExceptionTable> chosen;
   if (argc == 3) {
     std::string table;
