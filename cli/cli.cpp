@@ -258,13 +258,23 @@ bool ConvertInput(Converter& converter, FILE* in, const std::string& name, char*
 bool ConvertInputInParts(ParallelConversion& parallel, Converter& converter, FILE* in,
                          const std::string& name, FILE* out, const std::string& outName,
                          std::string& error) {
-  const auto read = [&](char* buffer, size_t capacity) {
-    errno = 0;
-    const long n = ReadSome(in, buffer, capacity);
-    if (n < 0) {
-      error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+  // A batch takes all that is ready at once, so that a pipe's steady flow fills whole batches
+  // (a pipe gives at most its buffer's worth a read); a read that would wait ends it, so that
+  // what came goes out first.
+  bool ended = false;
+  const auto read = [&](char* buffer, size_t capacity) -> long {
+    size_t total = 0;
+    while (!ended && total < capacity && (total == 0 || ReadyToRead(in))) {
+      errno = 0;
+      const long n = ReadSome(in, buffer + total, capacity - total);
+      if (n < 0) {
+        error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+        return -1;
+      }
+      ended = n == 0;  // read once only: a terminal's end of file is a single Ctrl+D
+      total += static_cast<size_t>(n);
     }
-    return n;
+    return static_cast<long>(total);
   };
   const auto write = [&](const char* data, size_t size) {
     if (size == 0) return true;
