@@ -260,11 +260,14 @@ bool ConvertInputInParts(ParallelConversion& parallel, Converter& converter, FIL
                          std::string& error) {
   // A batch takes all that is ready at once, so that a pipe's steady flow fills whole batches
   // (a pipe gives at most its buffer's worth a read); a read that would wait ends it, so that
-  // what came goes out first.
+  // what came goes out first. Once a batch holds more than a pipe's buffer, the input comes in
+  // bulk (a program writing a file into the pipe), and more is awaited for a millisecond, the
+  // time the writer takes to fill the pipe again.
+  constexpr size_t kBulk = size_t{64} << 10;
   bool ended = false;
   const auto read = [&](char* buffer, size_t capacity) -> long {
     size_t total = 0;
-    while (!ended && total < capacity && (total == 0 || ReadyToRead(in))) {
+    while (!ended && total < capacity && (total == 0 || ReadyToRead(in, total >= kBulk ? 1 : 0))) {
       errno = 0;
       const long n = ReadSome(in, buffer + total, capacity - total);
       if (n < 0) {

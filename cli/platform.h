@@ -24,8 +24,9 @@ FILE* OpenForReading(const std::string& path, std::string& why);
 long ReadSome(FILE* in, char* buffer, size_t capacity);
 
 // Whether a read of `in` would return at once (data or the end are there: a file, or a pipe
-// with data waiting); false when it would wait, or where the system cannot tell.
-bool ReadyToRead(FILE* in);
+// with data waiting), waiting up to `waitMs` milliseconds for that where the system can (POSIX);
+// false when it would wait, or where the system cannot tell.
+bool ReadyToRead(FILE* in, int waitMs);
 
 // An output file being written (-o). The data goes to a new temporary file next to the file
 // the name finally stands for (links followed), which takes that file's place only once

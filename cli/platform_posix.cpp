@@ -51,11 +51,11 @@ long ReadSome(FILE* in, char* buffer, size_t capacity) {
   }
 }
 
-bool ReadyToRead(FILE* in) {
+bool ReadyToRead(FILE* in, int waitMs) {
   pollfd p{};
   p.fd = fileno(in);
   p.events = POLLIN;
-  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP)) != 0;
+  return ::poll(&p, 1, waitMs) == 1 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 namespace {

@@ -280,7 +280,7 @@ long ReadSome(FILE* in, char* buffer, size_t capacity) {
   return _read(_fileno(in), buffer, static_cast<unsigned>(capacity));
 }
 
-bool ReadyToRead(FILE* in) {
+bool ReadyToRead(FILE* in, int /*waitMs*/) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
   if (h == INVALID_HANDLE_VALUE) return false;
   switch (GetFileType(h)) {
