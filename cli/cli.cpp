@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parallel_conversion.h"
 #include "platform.h"
 #include "zoriven/engine/converter.h"
 #include "zoriven/engine/processor.h"
@@ -252,10 +253,63 @@ bool ConvertInput(Converter& converter, FILE* in, const std::string& name, char*
   return WriteOutput(converter, out, outName, error);
 }
 
+// Converts one input in parts on several threads (parallel_conversion.h); false with a message
+// on failure, as ConvertInput.
+bool ConvertInputInParts(ParallelConversion& parallel, Converter& converter, FILE* in,
+                         const std::string& name, FILE* out, const std::string& outName,
+                         std::string& error) {
+  // A batch takes all that is ready at once, so that a pipe's steady flow fills whole batches
+  // (a pipe gives at most its buffer's worth a read); a read that would wait ends it, so that
+  // what came goes out first. Once a batch holds more than a pipe's buffer, the input comes in
+  // bulk (a program writing a file into the pipe), and more is awaited for a millisecond, the
+  // time the writer takes to fill the pipe again.
+  constexpr size_t kBulk = size_t{64} << 10;
+  bool ended = false;
+  const auto read = [&](char* buffer, size_t capacity) -> long {
+    size_t total = 0;
+    while (!ended && total < capacity && (total == 0 || ReadyToRead(in, total >= kBulk ? 1 : 0))) {
+      errno = 0;
+      const long n = ReadSome(in, buffer + total, capacity - total);
+      if (n < 0) {
+        error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+        return -1;
+      }
+      ended = n == 0;  // read once only: a terminal's end of file is a single Ctrl+D
+      total += static_cast<size_t>(n);
+    }
+    return static_cast<long>(total);
+  };
+  const auto write = [&](const char* data, size_t size) {
+    if (size == 0) return true;
+    errno = 0;
+    // Flushed at once: what a pipe brought goes out as soon as it is converted.
+    if (std::fwrite(data, 1, size, out) == size && std::fflush(out) == 0) return true;
+    error = outName + ": write error: " + WriteErrorText(errno);
+    return false;
+  };
+  switch (parallel.Convert(converter, read, write)) {
+    case ParallelConversion::Result::kOk:
+      return true;
+    case ParallelConversion::Result::kInvalidText:
+      error = name + ": " + parallel.ErrorMessage();
+      return false;
+    case ParallelConversion::Result::kReadError:
+    case ParallelConversion::Result::kWriteError:
+      break;
+  }
+  return false;
+}
+
 // Converts all inputs; false with a message on failure.
 bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::string& error) {
   Converter converter(o.converter);
   const std::unique_ptr<char[]> piece(new char[kPieceSize]);
+  // UTF-8 by the official rules goes on every core; the classic tables are faster than reading.
+  const unsigned parts = DefaultPartCount();
+  std::unique_ptr<ParallelConversion> parallel;
+  if (ConvertsInParts(o.converter) && parts >= 2) {
+    parallel = std::make_unique<ParallelConversion>(o.converter, parts);
+  }
   // Each converted piece is written whole and at once: through no buffer of the stream, which
   // would copy part of it and take a second write to flush.
   std::setvbuf(out, nullptr, _IONBF, 0);
@@ -275,7 +329,9 @@ bool ConvertAll(const Options& o, FILE* out, const std::string& outName, std::st
         return false;
       }
     }
-    const bool converted = ConvertInput(converter, in, name, piece.get(), out, outName, error);
+    const bool converted =
+        parallel ? ConvertInputInParts(*parallel, converter, in, name, out, outName, error)
+                 : ConvertInput(converter, in, name, piece.get(), out, outName, error);
     if (in != stdin) std::fclose(in);  // closed before the output may replace it (-o FILE)
     if (!converted) return false;
   }

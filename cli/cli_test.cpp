@@ -22,6 +22,7 @@
 
 #include "classic/transliterate.h"
 #include "official/official.h"
+#include "parallel_conversion.h"
 #include "text/unicode_edge.h"
 
 #ifdef _WIN32
@@ -698,6 +699,48 @@ TEST_F(Cli, OfficialRulesStreamLikeTheWholeText) {
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("cut.txt: text ends inside a UTF-8 sequence at byte 4"), std::string::npos)
       << cut.err;
+}
+
+// Inputs larger than the batches that the official rules convert on several threads: the same
+// bytes as one converter's, from a file, from standard input and into -o; an error in a later
+// batch is named with its offset in the whole file, and -o leaves its file as it was.
+TEST_F(Cli, LargeInputsConvertOnSeveralThreadsAsOneText) {
+  const std::string words =
+      "Ўзбекистон компьютер ШАҲАР ер Oʻzbekiston kompyuter yo'l SHAHAR https://kun.uz/x?a=1 "
+      "info@gov.uz ";
+  // Lines of many lengths, CR LF and LF, and one longer than a batch in the middle.
+  std::string text;
+  for (size_t line = 0; text.size() < 2 * kBatchSize + 12345; ++line) {
+    for (size_t i = 0; i < line % 17; ++i) text += words;
+    text += line % 3 == 0 ? "\r\n" : "\n";
+    if (line == 1000) {
+      while (text.size() < kBatchSize + 200000) text += words;
+    }
+  }
+  Write("large.txt", text);
+  for (const RuleSet rules : {CyrillicToLatin, LatinToCyrillic}) {
+    const std::string to = rules == CyrillicToLatin ? "latin" : "cyrillic";
+    SCOPED_TRACE(to);
+    const std::string expected = OfficialReference(rules, text);
+    const Result file = Run({"--to", to, P("large.txt")});
+    EXPECT_EQ(file.exitCode, 0);
+    EXPECT_TRUE(file.out == expected);
+    const Result in = Run({"--to", to}, text);
+    EXPECT_EQ(in.exitCode, 0);
+    EXPECT_TRUE(in.out == expected);
+    EXPECT_EQ(Run({"--to", to, "-o", P("out.txt"), P("large.txt")}).exitCode, 0);
+    EXPECT_TRUE(Read("out.txt") == expected);
+  }
+  std::string bad = text;
+  const size_t at = bad.find('\n', 2 * kBatchSize) + 1;
+  bad.insert(at, "\xFF");
+  Write("bad.txt", bad);
+  Write("out.txt", "old");
+  const Result r = Run({"--to=latin", "-o", P("out.txt"), P("bad.txt")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("bad.txt: invalid UTF-8 at byte " + std::to_string(at)), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Read("out.txt"), "old");
 }
 
 TEST_F(Cli, ByteOrderMarkIsKeptAndTheTextStartsAfterIt) {

@@ -3,18 +3,22 @@
 // pieces of input-chosen sizes, as a pipe delivers them, and two texts in a row through one
 // converter, by the classic or the official rules. The output must be the whole-text conversion (a
 // byte order mark kept in front), and an invalid text must be reported at the same offset however
-// it was cut.
+// it was cut. UTF-8 texts by the official rules also go through the conversion in parts on
+// several threads (parallel_conversion.h), with an input-chosen batch size and number of parts,
+// which must give the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "classic/transliterate.h"
 #include "official/official.h"
+#include "parallel_conversion.h"
 #include "text/unicode_edge.h"
 #include "zoriven/engine/converter.h"
 
@@ -112,6 +116,32 @@ Expected RunLoop(Converter& converter, std::string_view text, Sizes& sizes) {
   return {true, out, 0};
 }
 
+// Runs one text through the conversion in parts, read in pieces of `sizes`.
+Expected RunInParts(cli::ParallelConversion& parallel, Converter& stream, std::string_view text,
+                    Sizes& sizes) {
+  std::string out;
+  size_t at = 0;
+  const cli::ParallelConversion::Result result = parallel.Convert(
+      stream,
+      [&](char* buffer, size_t capacity) {
+        const size_t n = std::min(sizes.Next(capacity), text.size() - at);
+        if (n > 0) std::memcpy(buffer, text.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      },
+      [&](const char* bytes, size_t size) {
+        out.append(bytes, size);
+        return true;
+      });
+  if (result == cli::ParallelConversion::Result::kOk) return {true, out, 0};
+  Check(result == cli::ParallelConversion::Result::kInvalidText);
+  const std::string& error = parallel.ErrorMessage();
+  const size_t pos = error.rfind(' ');
+  Check(pos != std::string::npos &&
+        std::strtoull(error.c_str() + pos + 1, nullptr, 10) == parallel.ErrorOffset());
+  return {false, out, parallel.ErrorOffset()};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -135,8 +165,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.rules = official ? Rules::kOfficial : Rules::kClassic;
   options.encoding = utf8 ? Encoding::kUtf8 : Encoding::kCp1251;
   Converter converter(options);
+  // Small batches and parts, so that short texts are cut into several of them.
+  const unsigned parts = 2 + (data[1] & 0x7F) % 3;
+  const size_t batch = 1 + data[2] % 64;
+  std::unique_ptr<cli::ParallelConversion> parallel;
+  if (official) parallel = std::make_unique<cli::ParallelConversion>(options, parts, batch, 1);
   for (const std::string_view text : {std::string_view(first), second}) {
     const Expected want = Reference(rules, utf8, official, text);
+    if (parallel) {
+      const Expected inParts = RunInParts(*parallel, converter, text, sizes);
+      Check(inParts.ok == want.ok);
+      Check(want.ok ? inParts.out == want.out : inParts.errorOffset == want.errorOffset);
+    }
     const Expected got = RunLoop(converter, text, sizes);
     Check(got.ok == want.ok);
     if (want.ok) {

@@ -23,6 +23,11 @@ FILE* OpenForReading(const std::string& path, std::string& why);
 // pipe's data is converted as it comes); 0 at the end, -1 with errno set on a read error.
 long ReadSome(FILE* in, char* buffer, size_t capacity);
 
+// Whether a read of `in` would return at once (data or the end are there: a file, or a pipe
+// with data waiting), waiting up to `waitMs` milliseconds for that where the system can (POSIX);
+// false when it would wait, or where the system cannot tell.
+bool ReadyToRead(FILE* in, int waitMs);
+
 // An output file being written (-o). The data goes to a new temporary file next to the file
 // the name finally stands for (links followed), which takes that file's place only once
 // everything has been written and flushed to disk; until then the destination is untouched, and

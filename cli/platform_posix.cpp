@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter on POSIX systems: file names are bytes, taken as they are.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,6 +49,13 @@ long ReadSome(FILE* in, char* buffer, size_t capacity) {
     const ssize_t n = ::read(fileno(in), buffer, capacity);
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
+}
+
+bool ReadyToRead(FILE* in, int waitMs) {
+  pollfd p{};
+  p.fd = fileno(in);
+  p.events = POLLIN;
+  return ::poll(&p, 1, waitMs) == 1 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 namespace {

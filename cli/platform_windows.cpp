@@ -280,6 +280,21 @@ long ReadSome(FILE* in, char* buffer, size_t capacity) {
   return _read(_fileno(in), buffer, static_cast<unsigned>(capacity));
 }
 
+bool ReadyToRead(FILE* in, int /*waitMs*/) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK:
+      return true;
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      return PeekNamedPipe(h, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
+    }
+    default:
+      return false;  // a console: its input would wait for the user
+  }
+}
+
 bool BeginOutput(const std::string& target, PendingOutput& out, std::string& why) {
   out = PendingOutput{};
   const std::wstring wtarget = Widen(target);

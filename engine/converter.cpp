@@ -533,6 +533,13 @@ Status Converter::Finish() {
   return Status::kOk;
 }
 
+void Converter::ContinueAt(uint64_t offset) {
+  State& s = *state_;
+  if (s.feeding || !s.bytes) return;
+  s.atStart = false;
+  s.skipped = offset;
+}
+
 void Converter::Reset() {
   State& s = *state_;
   if (s.ready != Status::kOk) return;

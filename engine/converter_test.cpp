@@ -308,6 +308,40 @@ TEST(Converter, ResetGivesUpTheTextBeingFed) {
   EXPECT_EQ(Bytes(converter), "ye");
 }
 
+// A part of a larger text (ContinueAt): errors are placed in the larger text, a byte order mark
+// at the part's start is no mark of its own, and only the next text is such a part.
+TEST(Converter, ContinueAtMakesTheNextTextAPartOfALargerOne) {
+  const std::string bomAndE = "\xEF\xBB\xBF\xD0\xB5";  // U+FEFF and "е"
+  for (const Rules rules : {Rules::kClassic, Rules::kOfficial}) {
+    SCOPED_TRACE(InfoOf(rules).name);
+    Converter converter(Options(kToLatin, rules, Encoding::kUtf8));
+    converter.ContinueAt(1000);
+    EXPECT_EQ(converter.Convert("a\xFF", 2), Status::kInvalidUtf8);
+    EXPECT_EQ(converter.ErrorOffset(), 1001u);
+    EXPECT_STREQ(converter.ErrorMessage(), "invalid UTF-8 at byte 1001");
+    converter.ContinueAt(7);
+    ASSERT_EQ(converter.Feed("ab\xD0", 3), Status::kOk);
+    EXPECT_EQ(converter.Finish(), Status::kTruncatedUtf8);
+    EXPECT_STREQ(converter.ErrorMessage(), "text ends inside a UTF-8 sequence at byte 9");
+
+    // The mark inside a text goes through as it is, and the letter after it is no first letter
+    // of a text: what the whole text gives after its line end.
+    const std::string whole = "\xD0\xB0\n" + bomAndE;
+    ASSERT_EQ(converter.Convert(whole.data(), whole.size()), Status::kOk);
+    const std::string wholeOut = Bytes(converter);
+    ASSERT_EQ(wholeOut.substr(0, 2), "a\n");
+    converter.ContinueAt(3);
+    ASSERT_EQ(converter.Convert(bomAndE.data(), bomAndE.size()), Status::kOk);
+    EXPECT_EQ(Bytes(converter), wholeOut.substr(2));
+
+    // The text after it starts anew: its mark is kept in front, its errors count from 0.
+    ASSERT_EQ(converter.Convert(bomAndE.data(), bomAndE.size()), Status::kOk);
+    EXPECT_EQ(Bytes(converter), "\xEF\xBB\xBFye");
+    EXPECT_EQ(converter.Convert("\xFF", 1), Status::kInvalidUtf8);
+    EXPECT_EQ(converter.ErrorOffset(), 0u);
+  }
+}
+
 // A whole text cannot be converted in the middle of one being fed; the fed text goes on.
 TEST(Converter, ConvertWhileFeedingIsBusy) {
   Converter converter(Options(kToLatin, Rules::kClassic, Encoding::kUtf8));

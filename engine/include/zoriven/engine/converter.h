@@ -83,6 +83,15 @@ class Converter {
   // Gives up the text being fed, if any: the converter is ready for a new text.
   void Reset();
 
+  // Makes the next byte text (the next Convert, ConvertInto, or Feed after a Finish or Reset) the
+  // part of a larger text from byte `offset` on, so that parts of one text can be converted
+  // apart: its error offsets (ErrorOffset, ErrorMessage) count from the larger text's start, and
+  // it has no byte order mark of its own (one at its start passes through as the character it
+  // is there). By the official rules a line end ends every word, so the parts of a UTF-8 text
+  // cut after line ends convert to the whole text's conversion, joined. Ignored by a UTF-16
+  // converter and while a text is being fed.
+  void ContinueAt(uint64_t offset);
+
   // The output of the last Convert, Feed or Finish: bytes, or UTF-16 units. Valid until the next
   // call that converts.
   const char* Output() const;
