@@ -6,8 +6,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "text/edge_code_page.h"
 #include "rule_table.h"
+#include "text/edge_code_page.h"
 
 namespace zoriven::rules {
 namespace {
