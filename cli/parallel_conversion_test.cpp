@@ -163,16 +163,11 @@ std::string Describe(const ConverterOptions& o, size_t batch, unsigned parts, Re
 constexpr size_t kBatchSizes[] = {5, 97, 4096};
 constexpr unsigned kPartCounts[] = {2, 3, 4};
 
-TEST(CliParallel, EveryTextConvertsAsWithOneConverter) {
-  const std::vector<Case> texts = Texts();
-  ASSERT_GT(texts[0].text.size(), 1000u) << "cannot read " << ZORIVEN_EVAL_SENTENCES;
+// Runs `check` with a conversion in parts and a streaming converter made anew for every way of
+// cutting: each direction and apostrophe style, batch size, part count, and full or short reads.
+template <class Check>
+void ForEveryWay(const Check& check) {
   for (const ConverterOptions& options : AllOptions()) {
-    std::vector<std::string> expected;
-    for (const Case& c : texts) {
-      const Conversion one = OneConverter(options, c.text);
-      ASSERT_EQ(one.status, Status::kOk) << c.name;
-      expected.push_back(one.out);
-    }
     for (const size_t batch : kBatchSizes) {
       for (const unsigned parts : kPartCounts) {
         for (const Reads reads : {Reads::kFull, Reads::kShort}) {
@@ -180,16 +175,27 @@ TEST(CliParallel, EveryTextConvertsAsWithOneConverter) {
           // One conversion and one stream for all texts in a row, as for the inputs of one run.
           ParallelConversion parallel(options, parts, batch, 1);
           Converter stream(options);
-          for (size_t i = 0; i < texts.size(); ++i) {
-            const InParts r =
-                ConvertInParts(parallel, stream, texts[i].text, reads, static_cast<unsigned>(i));
-            EXPECT_EQ(r.result, ParallelConversion::Result::kOk) << texts[i].name;
-            EXPECT_TRUE(r.written == expected[i]) << texts[i].name;
-          }
+          check(options, parallel, stream, reads);
         }
       }
     }
   }
+}
+
+TEST(CliParallel, EveryTextConvertsAsWithOneConverter) {
+  const std::vector<Case> texts = Texts();
+  ASSERT_GT(texts[0].text.size(), 1000u) << "cannot read " << ZORIVEN_EVAL_SENTENCES;
+  ForEveryWay([&](const ConverterOptions& options, ParallelConversion& parallel, Converter& stream,
+                  Reads reads) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const Conversion one = OneConverter(options, texts[i].text);
+      ASSERT_EQ(one.status, Status::kOk) << texts[i].name;
+      const InParts r =
+          ConvertInParts(parallel, stream, texts[i].text, reads, static_cast<unsigned>(i));
+      EXPECT_EQ(r.result, ParallelConversion::Result::kOk) << texts[i].name;
+      EXPECT_TRUE(r.written == one.out) << texts[i].name;
+    }
+  });
 }
 
 // Invalid UTF-8 anywhere: in the first part, a later one, the bytes carried to the next batch or
@@ -212,33 +218,24 @@ TEST(CliParallel, InvalidTextFailsAsWithOneConverter) {
   texts.push_back({"a half byte order mark", "\xEF\xBB\nab\n"});
   texts.push_back({"cut short in the last line", base + "\xD0\xB5\xD1"});
   texts.push_back({"cut short after a long line", std::string(3000, 'a') + "\xE2\x80"});
-  for (const ConverterOptions& options : AllOptions()) {
-    for (const size_t batch : kBatchSizes) {
-      for (const unsigned parts : kPartCounts) {
-        for (const Reads reads : {Reads::kFull, Reads::kShort}) {
-          SCOPED_TRACE(Describe(options, batch, parts, reads));
-          ParallelConversion parallel(options, parts, batch, 1);
-          Converter stream(options);
-          for (size_t i = 0; i < texts.size(); ++i) {
-            const Case& c = texts[i];
-            SCOPED_TRACE(c.name);
-            const Conversion one = OneConverter(options, c.text);
-            ASSERT_NE(one.status, Status::kOk);
-            const InParts r =
-                ConvertInParts(parallel, stream, c.text, reads, static_cast<unsigned>(i));
-            ASSERT_EQ(r.result, ParallelConversion::Result::kInvalidText);
-            EXPECT_EQ(parallel.ErrorOffset(), one.errorOffset);
-            EXPECT_EQ(parallel.ErrorMessage(), one.message);
-            // What went out is settled conversion of the text before the error.
-            const std::string validOut =
-                OneConverter(options, std::string_view(c.text).substr(0, one.errorOffset)).out;
-            EXPECT_TRUE(validOut.compare(0, r.written.size(), r.written) == 0 &&
-                        r.written.size() <= validOut.size());
-          }
-        }
-      }
+  ForEveryWay([&](const ConverterOptions& options, ParallelConversion& parallel, Converter& stream,
+                  Reads reads) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const Case& c = texts[i];
+      SCOPED_TRACE(c.name);
+      const Conversion one = OneConverter(options, c.text);
+      ASSERT_NE(one.status, Status::kOk);
+      const InParts r = ConvertInParts(parallel, stream, c.text, reads, static_cast<unsigned>(i));
+      ASSERT_EQ(r.result, ParallelConversion::Result::kInvalidText);
+      EXPECT_EQ(parallel.ErrorOffset(), one.errorOffset);
+      EXPECT_EQ(parallel.ErrorMessage(), one.message);
+      // What went out is settled conversion of the text before the error.
+      const std::string validOut =
+          OneConverter(options, std::string_view(c.text).substr(0, one.errorOffset)).out;
+      EXPECT_TRUE(validOut.compare(0, r.written.size(), r.written) == 0 &&
+                  r.written.size() <= validOut.size());
     }
-  }
+  });
 }
 
 // A read or write error ends the text; the next converts as if it were the first.
