@@ -187,6 +187,7 @@ struct Converter::State {
   Buffer whole;                  // the output of the last Convert
 
   // UTF-16 texts.
+  OfficialUtf16 officialUtf16;            // by the official rules, with its working memory
   EdgeText edge;                          // a whole text in the edge's code page, with stand-ins
   Cp1251Text pass;                        // its conversion
   std::basic_string<Utf16Unit> result16;  // the output
@@ -341,7 +342,7 @@ void Converter::State::ConvertUtf16(std::basic_string_view<Utf16Unit> text) {
   const bool mark = !text.empty() && static_cast<char16_t>(text[0]) == kByteOrderMark;
   if (mark) text.remove_prefix(1);
   if (official) {
-    TransliterateOfficialUtf16<Utf16Unit>(options.direction, options.apostrophe, text, result16);
+    officialUtf16.Convert<Utf16Unit>(options.direction, options.apostrophe, text, result16);
   } else {
     // Into the edge's code page, through the pass, and back with the stand-ins' originals.
     FromUtf16(text, edge);

@@ -477,13 +477,25 @@ bool TableStream::Finish(std::string& out) { return state_->Finish(out); }
 template <class Unit>
 void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
                                 typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out) {
+  OfficialUtf16().Convert<Unit>(direction, apostrophe, in, out);
+}
+
+template <class Unit>
+void OfficialUtf16::Convert(Direction direction, Apostrophe apostrophe,
+                            typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out) {
   static_assert(sizeof(Unit) == 2, "UTF-16 code units");
   // Characters go through the word cutter, which writes UTF-8 (an unpaired surrogate as its
   // three-byte form), and the result is read back as UTF-16.
   WordCutter words(direction, apostrophe, ExceptionTable::BuiltIn());
-  // Each UTF-16 unit is at most three bytes of UTF-8.
-  std::string utf8(official::kOutputPerByte * 3 * in.size() + official::kWordOutput, '\0');
-  char* w = utf8.data();
+  // Each UTF-16 unit is at most three bytes of UTF-8. The memory is reused as it is: nothing is
+  // read that this text did not write.
+  const size_t room = official::kOutputPerByte * 3 * in.size() + official::kWordOutput;
+  if (room > capacity_) {
+    utf8_.reset(new char[room]);
+    capacity_ = room;
+  }
+  char* const utf8 = utf8_.get();
+  char* w = utf8;
   AddressMarks<Unit> marks{in.data(), in.size()};
   for (size_t i = 0; i < in.size();) {
     size_t end = in.size();
@@ -496,12 +508,12 @@ void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
     for (; i < end; ++i) *w++ = static_cast<char>(in[i]);
   }
   words.EndWord(w);
-  utf8.resize(static_cast<size_t>(w - utf8.data()));
+  const size_t size = static_cast<size_t>(w - utf8);
   // Every UTF-16 unit comes from at least one byte of UTF-8.
-  out.resize(utf8.size());
+  out.resize(size);
   Unit* o = out.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (size_t i = 0; i < utf8.size();) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  for (size_t i = 0; i < size;) {
     char32_t ch;
     i += static_cast<size_t>(DecodeWrittenUtf8(p + i, ch));
     o = PutUtf16(ch, o);
@@ -511,8 +523,10 @@ void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
 
 template void TransliterateOfficialUtf16(Direction, Apostrophe, std::u16string_view,
                                          std::u16string&);
+template void OfficialUtf16::Convert(Direction, Apostrophe, std::u16string_view, std::u16string&);
 #if WCHAR_MAX <= 0xFFFF
 template void TransliterateOfficialUtf16(Direction, Apostrophe, std::wstring_view, std::wstring&);
+template void OfficialUtf16::Convert(Direction, Apostrophe, std::wstring_view, std::wstring&);
 #endif
 
 }  // namespace zoriven

@@ -65,4 +65,18 @@ template <class Unit>
 void TransliterateOfficialUtf16(Direction direction, Apostrophe apostrophe,
                                 typename Utf16Text<Unit>::View in, std::basic_string<Unit>& out);
 
+// The same for one text after another, keeping the working memory (the text's UTF-8 form, up to
+// nine bytes a unit) from one to the next: the window converts its whole input at every
+// keystroke, and a fresh buffer each time is an allocation and a page fault per 4 KiB.
+class OfficialUtf16 {
+ public:
+  template <class Unit>
+  void Convert(Direction direction, Apostrophe apostrophe, typename Utf16Text<Unit>::View in,
+               std::basic_string<Unit>& out);
+
+ private:
+  std::unique_ptr<char[]> utf8_;
+  size_t capacity_ = 0;
+};
+
 }  // namespace zoriven
