@@ -213,16 +213,26 @@ bool FinishStdout(std::string& error) {
   return false;
 }
 
-// Writes what the converter put out, if anything; false with a message on failure.
-bool WriteOutput(const Converter& converter, FILE* out, const std::string& outName,
-                 std::string& error) {
-  const size_t size = converter.OutputSize();
+// Writes data[0, size), if anything; false with a message on failure.
+bool WriteBytes(const char* data, size_t size, FILE* out, const std::string& outName,
+                std::string& error) {
   if (size == 0) return true;
   errno = 0;
   // Flushed at once: what a pipe brought goes out as soon as it is converted.
-  if (std::fwrite(converter.Output(), 1, size, out) == size && std::fflush(out) == 0) return true;
+  if (std::fwrite(data, 1, size, out) == size && std::fflush(out) == 0) return true;
   error = outName + ": write error: " + WriteErrorText(errno);
   return false;
+}
+
+// Writes what the converter put out; false with a message on failure.
+bool WriteOutput(const Converter& converter, FILE* out, const std::string& outName,
+                 std::string& error) {
+  return WriteBytes(converter.Output(), converter.OutputSize(), out, outName, error);
+}
+
+// The message of a failed read of input `name`, from errno.
+std::string ReadErrorText(const std::string& name) {
+  return name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
 }
 
 // Converts one input, read in pieces, piece by piece; false with a message on failure.
@@ -232,7 +242,7 @@ bool ConvertInput(Converter& converter, FILE* in, const std::string& name, char*
     errno = 0;
     const long n = ReadSome(in, piece, kPieceSize);
     if (n < 0) {
-      error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+      error = ReadErrorText(name);
       converter.Reset();
       return false;
     }
@@ -271,7 +281,7 @@ bool ConvertInputInParts(ParallelConversion& parallel, Converter& converter, FIL
       errno = 0;
       const long n = ReadSome(in, buffer + total, capacity - total);
       if (n < 0) {
-        error = name + ": read error: " + (errno == 0 ? "unknown error" : std::strerror(errno));
+        error = ReadErrorText(name);
         return -1;
       }
       ended = n == 0;  // read once only: a terminal's end of file is a single Ctrl+D
@@ -280,12 +290,7 @@ bool ConvertInputInParts(ParallelConversion& parallel, Converter& converter, FIL
     return static_cast<long>(total);
   };
   const auto write = [&](const char* data, size_t size) {
-    if (size == 0) return true;
-    errno = 0;
-    // Flushed at once: what a pipe brought goes out as soon as it is converted.
-    if (std::fwrite(data, 1, size, out) == size && std::fflush(out) == 0) return true;
-    error = outName + ": write error: " + WriteErrorText(errno);
-    return false;
+    return WriteBytes(data, size, out, outName, error);
   };
   switch (parallel.Convert(converter, read, write)) {
     case ParallelConversion::Result::kOk:
